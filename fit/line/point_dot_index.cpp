@@ -5,26 +5,39 @@
 
 namespace korfit::line {
 
-// Descending key: t = b.key - a.key; 1 when t > 0, 0 when t is 0 (or NaN for
-// two infinite keys of the same sign), -1 otherwise. A NaN key (from a NaN
-// coordinate) would make that rule non-transitive, which qsort must never
-// see, so NaN keys are ordered after every number and equal to each other.
+namespace {
+
+// Elements whose keys compare equal keep their input order, so that the
+// sort (qsort is not stable) cannot decide which of two equally offset
+// points a window keeps.
+int byAscendingIndex(const kmath_pointDotIndex& a, const kmath_pointDotIndex& b) {
+    return (a.index > b.index) - (a.index < b.index);
+}
+
+}  // namespace
+
+// Descending key: t = b.key - a.key; 1 when t > 0, -1 when t < 0; keys that
+// compare equal (t is 0, or NaN for two infinite keys of the same sign) fall
+// back to the input index. A NaN key (from a NaN coordinate) would make the
+// key rule non-transitive, which qsort must never see, so NaN keys are
+// ordered after every number.
 int kmath_comparePointDotIndex(const void* a, const void* b) {
-    const double keyA = static_cast<const kmath_pointDotIndex*>(a)->key;
-    const double keyB = static_cast<const kmath_pointDotIndex*>(b)->key;
-    const bool nanA = std::isnan(keyA);
-    const bool nanB = std::isnan(keyB);
+    const auto& elementA = *static_cast<const kmath_pointDotIndex*>(a);
+    const auto& elementB = *static_cast<const kmath_pointDotIndex*>(b);
+    const bool nanA = std::isnan(elementA.key);
+    const bool nanB = std::isnan(elementB.key);
     if (nanA || nanB) {
-        return static_cast<int>(nanA) - static_cast<int>(nanB);
+        const int byNan = static_cast<int>(nanA) - static_cast<int>(nanB);
+        return byNan != 0 ? byNan : byAscendingIndex(elementA, elementB);
     }
-    const double t = keyB - keyA;
+    const double t = elementB.key - elementA.key;
     if (t > 0.0) {
         return 1;
     }
-    if (t == 0.0 || std::isnan(t)) {
-        return 0;
+    if (t < 0.0) {
+        return -1;
     }
-    return -1;
+    return byAscendingIndex(elementA, elementB);
 }
 
 kStatus constructPointDotIndexVector(kstd_vector_kmath_pointDotIndexShareable* v, int32_t count) {

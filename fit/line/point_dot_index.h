@@ -18,7 +18,8 @@ static_assert(sizeof(kmath_pointDotIndex) == 32, "index elements are 32 bytes");
 
 using kstd_vector_kmath_pointDotIndexShareable = kstd_vector_;
 
-// qsort comparator: descending key; equal keys (or a NaN difference) compare equal.
+// qsort comparator: descending key; equal keys by ascending input index;
+// NaN keys after all others.
 int kmath_comparePointDotIndex(const void* a, const void* b);
 
 // Creates an index vector of `count` elements.

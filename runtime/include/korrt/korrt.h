@@ -10,6 +10,7 @@
 #include "korrt/vectors.h"
 #include "korrt/sys.h"
 #include "korrt/matrix.h"
+#include "korrt/levmarq.h"
 #include "korrt/polynomial.h"
 #include "korrt/vect3.h"
 

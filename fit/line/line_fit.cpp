@@ -1,1 +1,68 @@
-// placeholder
+// Line fit entries and the dispatch to the three algorithms.
+#include <cstring>
+
+#include "common/acceptance.h"
+#include "common/cleanup_scope.h"
+#include "korfit/line_fit.h"
+#include "line/line_algorithms.h"
+
+namespace {
+
+constexpr int32_t kModeLeastSquares = 0;
+constexpr int32_t kModeMinimumZone = 1;
+constexpr int32_t kFirstSortedWindowCount = 4;  // ignoreCount from which the exhaustive search is replaced
+
+}  // namespace
+
+extern "C" {
+
+KORFIT_API kStatus kmath_lineFit(const kmath_vect* points, int32_t count, const kmath_lineFitParams* params,
+                                 kmath_lineFitResult* result) {
+    if (params == nullptr || result == nullptr || (points == nullptr && count > 0)) {
+        return ksys_errNullPointer;
+    }
+    korfit::CleanupScope<1> scope;
+    kstd_vector_kmath_vect local;
+    const int32_t copied = count > 0 ? count : 0;
+    KORFIT_TRY(scope, kstd_vector_kmath_vect_construct(&local, copied));
+    scope.add<kstd_vector_kmath_vect_destruct>(0, kmath_cleanupAlways, &local);
+    kmath_vect* begin = nullptr;
+    KORFIT_TRY(scope, kstd_vector_kmath_vect_getBegin(&local, &begin));
+    if (copied > 0) {
+        std::memcpy(begin, points, static_cast<size_t>(copied) * sizeof(kmath_vect));
+    }
+    return scope.finish(kmath_lineFitVector(&local, params, result));
+}
+
+KORFIT_API kStatus kmath_lineFitVector(const kstd_vector_kmath_vect* points, const kmath_lineFitParams* params,
+                                       kmath_lineFitResult* result) {
+    if (points == nullptr || params == nullptr || result == nullptr) {
+        return ksys_errNullPointer;
+    }
+    if (korfit::isBelowZero(params->rmsThreshold)) {
+        return kmath_errRmsThreshold;
+    }
+    if (params->ignoreCount < 0) {
+        return kmath_errIgnoreCount;
+    }
+    kStatus status = 0;
+    const int32_t k = params->ignoreCount;
+    if (params->mode == kModeLeastSquares) {
+        status = k >= kFirstSortedWindowCount
+                     ? korfit::line::kmath_lineFitSortedWindows(points, k, &result->line, &result->rms,
+                                                                &result->ignoredIndices)
+                     : korfit::line::kmath_lineFitLeastSquares(points, k, &result->line, &result->rms,
+                                                               &result->ignoredIndices);
+    } else if (params->mode == kModeMinimumZone) {
+        status = korfit::line::kmath_lineFitMinimumZone(points, k, &result->line, &result->rms,
+                                                        &result->ignoredIndices);
+    } else {
+        return kmath_errBadMode;
+    }
+    if (status >= 0) {
+        result->accepted = korfit::acceptedFor(result->rms, params->rmsThreshold);
+    }
+    return status;
+}
+
+}  // extern "C"

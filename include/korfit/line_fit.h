@@ -35,6 +35,12 @@
  * and residuals carry an absolute rounding of a few units in the last place of
  * the coordinates' magnitude.
  *
+ * The searches over pair directions (ignoreCount >= 4, mode 1) sort the
+ * points by descending offset across the direction; points with equal
+ * offsets keep their input order (ascending index), so which of two equally
+ * offset points a window keeps, and the order of ignoredIndices, do not
+ * depend on the sort algorithm.
+ *
  * Long searches (ignoreCount >= 1 or mode 1) poll ksys_attention_check once
  * per pass of their outer loop and stop with its negative status.
  */

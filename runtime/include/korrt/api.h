@@ -52,6 +52,9 @@ typedef int32_t kStatus;
 #define ksys_errNullPointer KORRT_STATUS(0x80000903)
 /** The default status of the cancellation poll when a handler asks to stop. */
 #define ksys_errCancelled KORRT_STATUS(0x80000904)
+/** The request is valid but not supported by this runtime (e.g. a generic
+ *  vector with an operation table). */
+#define ksys_errUnsupported KORRT_STATUS(0x80000905)
 /** A transform or 2 x 2 matrix cannot be inverted (zero or non-finite determinant). */
 #define kmath_errSingularTransform KORRT_STATUS(0x80000910)
 /** A conic passed to kmath_shapeEllipse_initAlgebraic is not an ellipse (a

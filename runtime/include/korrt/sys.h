@@ -66,7 +66,8 @@ KORRT_API kStatus ksys_attention_getHandler(ksys_attentionHandler* handler, void
 
 /**
  * The cancellation poll: calls the calling thread's handler with its context
- * and returns its status; returns 0 when no handler is installed.
+ * and returns its status (a positive return counts as 0: continue); returns 0
+ * when no handler is installed.
  */
 KORRT_API kStatus ksys_attention_check(void);
 

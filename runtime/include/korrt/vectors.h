@@ -83,8 +83,9 @@ KORRT_API kStatus kstd_vector_kmath_shapeFLine_resize(kstd_vector_kmath_shapeFLi
 
 /**
  * A generic vector of `count` elements of `elementSize` bytes each, zeroed.
- * The operation table must be null (elements are plain bytes). Failure
- * rules as above; a non-positive element size gives ksys_errBadCount.
+ * The operation table must be null (elements are plain bytes; anything else
+ * gives ksys_errUnsupported). Failure rules as above; a non-positive element
+ * size gives ksys_errBadCount.
  */
 typedef struct kstd_vector_ {
     void* begin;

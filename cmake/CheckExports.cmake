@@ -1,0 +1,31 @@
+# Compares the dynamic symbols a shared library defines with the intended
+# export list (one name per line, sorted).
+#   cmake -DNM=<nm> -DLIBRARY=<file> -DEXPORTS=<list> -P CheckExports.cmake
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
+    OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" lines "${symbols}")
+set(actual "")
+foreach(line IN LISTS lines)
+    # "<address> <type> <name>"; every defined dynamic symbol counts, whatever its type.
+    if(line MATCHES "^[0-9a-fA-F]+ [A-Za-z] (.+)$")
+        list(APPEND actual "${CMAKE_MATCH_1}")
+    endif()
+endforeach()
+list(SORT actual)
+file(STRINGS ${EXPORTS} intended REGEX "^[A-Za-z_]")
+list(SORT intended)
+set(missing ${intended})
+list(REMOVE_ITEM missing ${actual})
+set(unexpected ${actual})
+list(REMOVE_ITEM unexpected ${intended})
+list(LENGTH intended intendedCount)
+list(LENGTH actual actualCount)
+if(missing OR unexpected)
+    string(REPLACE ";" "\n  " missingText "${missing}")
+    string(REPLACE ";" "\n  " unexpectedText "${unexpected}")
+    message(FATAL_ERROR "export list mismatch for ${LIBRARY}\nmissing:\n  ${missingText}\nunexpected:\n  ${unexpectedText}")
+endif()
+message(STATUS "${LIBRARY}: ${actualCount} exports match ${EXPORTS}")

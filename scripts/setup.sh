@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian packages korfit builds with, if any is missing.
+set -euo pipefail
+
+packages=(cmake ninja-build g++ gcc binutils pkgconf libeigen3-dev libgtest-dev libgmock-dev libbenchmark-dev
+          ${KORFIT_EXTRA_PACKAGES:-})
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+echo "installing: ${missing[*]}"
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null; then
+        sudo="sudo"
+    else
+        echo "missing packages (${missing[*]}) and not root: install them and retry" >&2
+        exit 1
+    fi
+fi
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,22 @@
+/* Fits a line to three collinear points through the installed package. */
+#include <korfit/korfit.h>
+#include <math.h>
+#include <stdio.h>
+
+int main(void) {
+    const kmath_vect points[3] = {{0.0, 1.0}, {1.0, 2.0}, {2.0, 3.0}};
+    kmath_lineFitParams params;
+    kmath_lineFitResult result;
+    kStatus status;
+    int ok;
+
+    kmath_lineFitParams_init(&params);
+    if (kmath_lineFitResult_construct(&result) < 0) {
+        return 1;
+    }
+    status = kmath_lineFit(points, 3, &params, &result);
+    ok = status == 0 && result.accepted == 1 && fabs(result.rms) < 1e-12;
+    printf("status %d, rms %g, accepted %d\n", (int)status, result.rms, (int)result.accepted);
+    kmath_lineFitResult_destruct(&result);
+    return ok ? 0 : 1;
+}

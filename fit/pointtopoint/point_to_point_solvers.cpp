@@ -107,7 +107,10 @@ kStatus kmath_pointToPointFitRigid(const kmath_pointToPointSums* sums, const Poi
         double rms = 0.0;
         status = candidateRms(toPoints, fromPoints, weights, count, &candidate, &rms);
         KORFIT_CHECK(status);
-        if (!(rms >= bestRms)) {
+        // Only a strictly smaller rms wins: on a tie the rotation stays, and a
+        // candidate whose rms is not a number (negative weights can make its
+        // weighted mean square negative) never displaces a real one.
+        if (rms < bestRms) {
             *transform = candidate;
             bestRms = rms;
         }

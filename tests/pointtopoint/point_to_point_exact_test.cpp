@@ -52,6 +52,8 @@ TEST(PointToPointExact, RecoversEveryFamilyInEveryPlacement) {
     SeededRng rng(20240601);
     for (const ExactCase& c : kExactCases) {
         const std::vector<kmath_vect> base = randomPoints(rng, c.pairs, kExtent);
+        // Two points have no two-dimensional scatter; the similarity needs none.
+        const double condition = (c.pairs > 2) ? scatterCondition(base) : 1.0;
         for (const Placement& p : kPlacements) {
             SCOPED_TRACE(std::string(c.name) + " scale " + std::to_string(p.scale) + " offset " +
                          std::to_string(p.offset));
@@ -69,15 +71,18 @@ TEST(PointToPointExact, RecoversEveryFamilyInEveryPlacement) {
             ASSERT_EQ(fit.status, 0);
             // The data carry the rounding of their own coordinates, eps*|offset|,
             // which is a relative perturbation of eps*|offset|/(scale*extent) of
-            // the point sets; the solve amplifies it by the sets' (small)
-            // condition number and the count. 256*eps on top covers the
-            // solve's own rounding at the origin.
-            const double relative = 256.0 * kEps * (1.0 + std::fabs(p.offset) / (p.scale * kExtent));
+            // the point sets; 256*eps on top covers the solve's own rounding at
+            // the origin. The moment solvers amplify both by the condition of the
+            // from-points' scatter (1 to 10 for the twelve-pair sets, thousands
+            // for a nearly collinear random triple).
+            const double relative =
+                256.0 * kEps * condition * (1.0 + std::fabs(p.offset) / (p.scale * kExtent));
             const double tolLinear = relative * (1.0 + t.linearNorm());
             const double magnitude = std::fabs(p.offset) + p.scale * kExtent * (1.0 + t.linearNorm());
             expectAffineNear(Affine::of(fit.result.transform), t, tolLinear, tolLinear * magnitude);
-            // The rms of exact data is the rounding of the mapped points.
-            EXPECT_LE(fit.result.rms, 64.0 * kEps * magnitude);
+            // The rms of exact data is the rounding of the mapped points and of
+            // the fitted parameters.
+            EXPECT_LE(fit.result.rms, relative * magnitude);
             EXPECT_EQ(fit.result.accepted, 1);
         }
     }

@@ -82,9 +82,14 @@ TEST(PointToPointFailure, WeightSums) {
         {"sum zero", {1, -1, 2, -2, 0.5, -0.5}, kmath_errUnderdetermined},
         {"sum negative", {1, 1, 1, 1, 1, -6}, kmath_errUnderdetermined},
         {"NaN", {1, 1, std::nan(""), 1, 1, 1}, kmath_errUnderdetermined},
-        {"negative but positive sum", {1, 1, 1, 1, 1, -0.5}, 0},
+        // The negative weight sits on a pair near the weighted centre, so the
+        // weighted scatter stays positive definite (checked below).
+        {"negative but positive sum", {-0.5, 1, 1, 1, 1, 1}, 0},
     };
     for (const Case& c : cases) {
+        if (c.status == 0) {
+            ASSERT_TRUE(weightedScatterIsPositiveDefinite(from, c.weights)) << c.name;
+        }
         for (int32_t dof = 3; dof <= 6; ++dof) {
             SCOPED_TRACE(std::string(c.name) + " dof " + std::to_string(dof));
             const PointFit fit = fitPointPairs(dof, to, from, &c.weights);
@@ -221,7 +226,10 @@ TEST(PointToPointFailure, NegativeWeightsOnExactDataFarAway) {
     for (int trial = 0; trial < 20; ++trial) {
         const std::vector<kmath_vect> from = scaledShifted(randomPoints(rng, 6, 10.0), 1.0, {1e6, 2e6});
         const std::vector<kmath_vect> to = mapped(rotationScale(rng.uniform(-3, 3), 1.0, 1.0, 5.0, 5.0), from);
-        const std::vector<double> weights = {1, 1, 1, 1, 1, -2};
+        const std::vector<double> weights = {1, 1, 1, 1, 1, -0.25};
+        if (!weightedScatterIsPositiveDefinite(from, weights)) {
+            continue;  // an indefinite weighted problem has no minimum to find
+        }
         for (int32_t dof = 3; dof <= 6; ++dof) {
             SCOPED_TRACE("trial " + std::to_string(trial) + " dof " + std::to_string(dof));
             const PointFit fit = fitPointPairs(dof, to, from, &weights);
@@ -258,6 +266,45 @@ TEST(PointToPointFailure, NegativeWeightedMeanSquareFails) {
         EXPECT_EQ(fit.status, kmath_errUnderdetermined);
         expectAcceptedAndRmsUntouched(fit.result);
     }
+}
+
+// The weighted square sum of the best reflection (the one maximising
+// trace(R^T S) for the weighted cross-covariance S), computed by SVD.
+double bestReflectionSquareSum(const std::vector<kmath_vect>& to, const std::vector<kmath_vect>& from,
+                               const std::vector<double>& w) {
+    const Centred c = centre(to, from, w);
+    Eigen::Matrix2d s = Eigen::Matrix2d::Zero();
+    for (size_t i = 0; i < to.size(); ++i) {
+        s += w[i] * c.to[i] * c.from[i].transpose();
+    }
+    const Eigen::JacobiSVD<Eigen::Matrix2d> svd(s, Eigen::ComputeFullU | Eigen::ComputeFullV);
+    Eigen::Matrix2d flip = Eigen::Matrix2d::Identity();
+    flip(1, 1) = -(svd.matrixU() * svd.matrixV().transpose()).determinant();
+    const Affine t = withTranslationFromMeans(svd.matrixU() * flip * svd.matrixV().transpose(), c);
+    long double sum = 0;
+    for (size_t i = 0; i < to.size(); ++i) {
+        const kmath_vect q = t.apply(from[i]);
+        sum += w[i] * ((to[i].x - q.x) * (to[i].x - q.x) + (to[i].y - q.y) * (to[i].y - q.y));
+    }
+    return static_cast<double>(sum);
+}
+
+// A rigid candidate whose rms is not a number (here the reflection, whose
+// weighted square sum a negative weight makes negative) never displaces a
+// candidate with a real rms: the rotation is returned.
+TEST(PointToPointFailure, RigidCandidateWithoutRmsNeverWins) {
+    SeededRng rng(3);
+    const std::vector<kmath_vect> from = randomPoints(rng, 5, 5.0);
+    const std::vector<kmath_vect> to =
+        withNoise(rng, mapped(rotationScale(rng.uniform(-3, 3), 1, 1, 1, 1), from), 0.3);
+    const std::vector<double> weights = {1, 1, 1, 1, rng.uniform(-1.5, -0.1)};
+    ASSERT_LT(bestReflectionSquareSum(to, from, weights), -1.0);
+    const PointFit fit = fitPointPairs(3, to, from, &weights);
+    ASSERT_EQ(fit.status, 0);
+    const Affine m = Affine::of(fit.result.transform);
+    EXPECT_NEAR(m.m00 * m.m11 - m.m01 * m.m10, 1.0, 8 * kEps);
+    EXPECT_TRUE(std::isfinite(fit.result.rms));
+    EXPECT_GT(fit.result.rms, 0.0);
 }
 
 TEST(PointToPointFailure, Acceptance) {

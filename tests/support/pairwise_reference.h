@@ -87,6 +87,42 @@ inline std::vector<kmath_vect> scaledShifted(const std::vector<kmath_vect>& poin
     return out;
 }
 
+// Condition number of the centred scatter of the points (the ratio of its
+// eigenvalues): the moment-based solvers pass rounding on multiplied by it.
+inline double scatterCondition(const std::vector<kmath_vect>& points) {
+    Eigen::Vector2d mean = Eigen::Vector2d::Zero();
+    for (const auto& p : points) {
+        mean += Eigen::Vector2d(p.x, p.y);
+    }
+    mean /= static_cast<double>(points.size());
+    Eigen::Matrix2d scatter = Eigen::Matrix2d::Zero();
+    for (const auto& p : points) {
+        const Eigen::Vector2d d = Eigen::Vector2d(p.x, p.y) - mean;
+        scatter += d * d.transpose();
+    }
+    const Eigen::Vector2d e = Eigen::SelfAdjointEigenSolver<Eigen::Matrix2d>(scatter).eigenvalues();
+    return e(1) / e(0);
+}
+
+// True when the weighted scatter of the points about their weighted mean is
+// positive definite: then negative weights still leave a least-squares
+// problem with a unique minimum.
+inline bool weightedScatterIsPositiveDefinite(const std::vector<kmath_vect>& points, const std::vector<double>& w) {
+    Eigen::Vector2d mean = Eigen::Vector2d::Zero();
+    double total = 0.0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        mean += w[i] * Eigen::Vector2d(points[i].x, points[i].y);
+        total += w[i];
+    }
+    mean /= total;
+    Eigen::Matrix2d scatter = Eigen::Matrix2d::Zero();
+    for (size_t i = 0; i < points.size(); ++i) {
+        const Eigen::Vector2d d = Eigen::Vector2d(points[i].x, points[i].y) - mean;
+        scatter += w[i] * d * d.transpose();
+    }
+    return Eigen::SelfAdjointEigenSolver<Eigen::Matrix2d>(scatter).eigenvalues()(0) > 0.0;
+}
+
 // ---- point-to-point references ----------------------------------------------
 
 // Weighted means and centred data, accumulated in long double.

@@ -223,18 +223,20 @@ KORFIT_API kStatus kfit_pointLineVals_init_(kfit_pointLineVals* vals);
  * Returns 0, or ksys_errNullPointer for a null vals (nothing added).
  *
  * Accuracy far from the origin: the accumulator holds raw moments of the
- * points about the origin, and the normal equations built from it have a
- * condition number that grows like (R/s)^2, where R is the points' distance
- * from the origin and s their spread (and like s^2 or 1/s^2 with the unit of
- * the coordinates). kmath_pointToLineFit6Dof_ refuses a system whose
- * condition exceeds 1e12, so with points about 1e4 times their spread away
- * from the origin a well-posed fit fails, and before that the solution loses
- * about 2*log10(R/s) digits. Callers streaming such data should stream
- * (x - x0, y - y0) for a reference point (x0, y0) near the points (the first
- * one, say), preferably also divided by a power of two near their spread k,
- * and correct the solved transform afterwards: divide the linear part by k,
- * then subtract M*(x0, y0) from the translation. The fit entries do exactly
- * that.
+ * points about the origin, so the normal equations that
+ * kmath_pointToLineFit6Dof_ builds from it have a condition number that
+ * grows like (R/s)^4, where R is the points' distance from the origin and s
+ * their spread (and like s^2 or 1/s^2 with the unit of the coordinates when
+ * the points lie around the origin). For points of spread 1 it is about 1e1
+ * around the origin, 3e9 at R = 100 and 3e13 at R = 1000; the solve refuses
+ * a condition above 1e12, so from about 500 spreads away a well-posed fit
+ * fails with kmath_errMatrixSingular, and before that the solution carries
+ * a relative error of about the condition times 1e-16 (1e-10 at R = 100).
+ * Callers streaming such data should stream (x - x0, y - y0) for a reference
+ * point (x0, y0) among the points (the first one, say), preferably also
+ * divided by a power of two k near their spread, and correct the solved
+ * transform afterwards: divide its linear part M by k, then subtract
+ * M*(x0, y0) from its translation. The fit entries do exactly that.
  */
 KORFIT_API kStatus kmath_pointToLineFitUpdateValsWeighted_(double alpha, double beta, double gamma, double x,
                                                           double y, double w, kfit_pointLineVals* vals);

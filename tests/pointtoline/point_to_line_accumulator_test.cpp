@@ -181,3 +181,56 @@ TEST(PointToLineAccumulator, NullArguments) {
 
 }  // namespace
 }  // namespace korfit_test
+
+namespace korfit_test {
+namespace {
+
+// The accumulator keeps raw moments about the origin, as its header says:
+// points a thousand spreads away give normal equations the solve refuses,
+// and streaming them about a reference point on a power-of-two scale, with
+// the correction the header gives, recovers the transform.
+TEST(PointToLineAccumulator, FarFromTheOriginStreamAboutAReferencePoint) {
+    SeededRng rng(3333);
+    const Affine truth = rotationScale(0.4, 1.5, 0.75, 2.0, -1.0);
+    const kmath_vect far{1e3, -1e3};
+    const Correspondences c = placed(pointLineData(rng, truth, 20, 1.0), 1.0, far, {0.0, 0.0});
+    const Affine expected = placedTransform(truth, 1.0, far, {0.0, 0.0});
+
+    kfit_pointLineVals raw;
+    ASSERT_EQ(kfit_pointLineVals_init_(&raw), 0);
+    kfit_pointLineVals shifted;
+    ASSERT_EQ(kfit_pointLineVals_init_(&shifted), 0);
+    const kmath_vect reference = c.points[0];
+    const double k = 0.5;  // a power of two near the spread of the points (about 0.8)
+    for (size_t i = 0; i < c.points.size(); ++i) {
+        const double a = -sineOf(c.lines[i]);
+        const double b = cosineOf(c.lines[i]);
+        const double g = -c.lines[i].distance;
+        ASSERT_EQ(kmath_pointToLineFitUpdateValsWeighted_(a, b, g, c.points[i].x, c.points[i].y, 1.0, &raw), 0);
+        ASSERT_EQ(kmath_pointToLineFitUpdateValsWeighted_(a, b, g, (c.points[i].x - reference.x) / k,
+                                                           (c.points[i].y - reference.y) / k, 1.0, &shifted),
+                  0);
+    }
+    kmath_xformLinear t = sentinelResult<kmath_pointToLineFitResult>().transform;
+    EXPECT_EQ(kmath_pointToLineFit6Dof_(&raw, &t), kmath_errMatrixSingular);
+    expectTransformBitEqual(t, sentinelResult<kmath_pointToLineFitResult>().transform);
+
+    ASSERT_EQ(kmath_pointToLineFit6Dof_(&shifted, &t), 0);
+    Affine corrected = Affine::of(t);
+    corrected.m00 /= k;
+    corrected.m01 /= k;
+    corrected.m10 /= k;
+    corrected.m11 /= k;
+    corrected.tx -= corrected.m00 * reference.x + corrected.m01 * reference.y;
+    corrected.ty -= corrected.m10 * reference.x + corrected.m11 * reference.y;
+    // Exact data rounded at 1e3: 1e4 * eps * 1e3 covers the solve about the
+    // reference (condition ~1e1) and the rounding of the placed points.
+    expectAffineNear(corrected, expected, 1e-9, 1e-9 * 1e3);
+
+    const LineFit fit = fitPointLines(c.points, c.lines);
+    ASSERT_EQ(fit.status, 0);
+    expectAffineNear(Affine::of(fit.result.transform), expected, 1e-9, 1e-9 * 1e3);
+}
+
+}  // namespace
+}  // namespace korfit_test

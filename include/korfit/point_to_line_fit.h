@@ -171,7 +171,9 @@ KORFIT_API kStatus kmath_pointToLineFit(const kmath_pointToLineFitParams* params
  * On success result->rms = sqrt(sum w d^2 / sum w). Failures as for
  * kmath_pointToLineFit, and kmath_errUnderdetermined (transform written, rms
  * and accepted untouched) when the weight sum is not positive or negative
- * weights make the weighted mean square negative.
+ * weights make the weighted mean square negative beyond the rounding of the
+ * residuals (a negative sum within that rounding, as for exact data, counts
+ * as 0).
  */
 KORFIT_API kStatus kmath_pointToLineFitWeighted(const kmath_pointToLineFitParams* params,
                                                 const kmath_vect* points, const kmath_shapeFLine* lines,

@@ -105,9 +105,9 @@ KORFIT_API kStatus kmath_pointToPointFitResult_destruct(kmath_pointToPointFitRes
  * - kmath_errUnderdetermined: too few pairs for the dof; all from-points in
  *   one place (or, for dof 6, on one line); no usable rotation (dof 3); the
  *   moments are singular or not finite (non-finite points); or the rms is not
- *   a finite number. For dof 3 the transform may hold the better candidate
- *   found before the failure; otherwise it is untouched, except after the
- *   rms test, when it holds the fitted transform.
+ *   a finite number. When the solver fails the transform is untouched for
+ *   dof 4 to 6 and may hold the better candidate found so far for dof 3;
+ *   when the rms is at fault it holds the fitted transform.
  * - a runtime status (transform or vector operations) passed up unchanged;
  *   the transform may then be partly written.
  */
@@ -126,7 +126,11 @@ KORFIT_API kStatus kmath_pointToPointFit(const kmath_pointToPointFitParams* para
  * On success result->rms = sqrt(sum w |d|^2 / sum w). Failures as for
  * kmath_pointToPointFit; kmath_errUnderdetermined also when the weight sum
  * is not positive (or NaN), and when negative weights make the weighted mean
- * square negative (the rms would not be a number).
+ * square negative beyond the rounding of the residuals (the rms would not be
+ * a number; a negative sum within that rounding, as for exact data, counts
+ * as 0). For dof 3 a candidate without a real rms never wins over one with.
+ * Negative weights whose weighted scatter is not positive definite leave no
+ * minimum to find; the result is then a stationary point at best.
  */
 KORFIT_API kStatus kmath_pointToPointFitWeighted(const kmath_pointToPointFitParams* params,
                                                  const kmath_vect* toPoints, const kmath_vect* fromPoints,

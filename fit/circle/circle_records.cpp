@@ -9,25 +9,15 @@ namespace {
 
 constexpr double kDefaultRadius = 1.0;
 
-struct CircleResultTraits {
-    using Result = kmath_circleFitResult;
-    // The circle is plain data, written directly.
-    static kStatus initShape(Result* result) {
-        result->center.x = 0.0;
-        result->center.y = 0.0;
-        result->radius = kDefaultRadius;
-        return 0;
-    }
-    static void copyFields(Result* result, const Result* other) {
-        result->accepted = other->accepted;
-        result->center = other->center;
-        result->radius = other->radius;
-        result->rms = other->rms;
-    }
-    static kStatus destruct(Result* result) { return kmath_circleFitResult_destruct(result); }
-};
+// The circle is plain data, written directly.
+kStatus initShape(kmath_circleFitResult* result) {
+    result->center.x = 0.0;
+    result->center.y = 0.0;
+    result->radius = kDefaultRadius;
+    return 0;
+}
 
-using Lifecycle = korfit::IndexedResultLifecycle<CircleResultTraits>;
+using Lifecycle = korfit::IndexedResultLifecycle<kmath_circleFitResult, initShape, kmath_circleFitResult_destruct>;
 
 }  // namespace
 

@@ -1,16 +1,10 @@
 // Lifecycle of the result records, written once for every family.
 //
 // IndexedResultLifecycle serves the records that own an `ignoredIndices`
-// vector (line, circle, ellipse); PlainTransformResultLifecycle the plain
-// transform records (point-to-point, point-to-line). A family supplies a
-// traits type:
-//
-//   struct Traits {
-//       using Result = ...;
-//       static kStatus initShape(Result*);              // the default shape
-//       static void copyFields(Result*, const Result*); // everything but the vector
-//       static kStatus destruct(Result*);               // the family's export
-//   };
+// vector (line, circle, ellipse): a family names its record, the function
+// that writes the record's default shape and its exported Result_destruct
+// (the rollback of a failed copy). PlainTransformResultLifecycle serves the
+// plain transform records (point-to-point, point-to-line).
 #pragma once
 
 #include "common/cleanup_scope.h"
@@ -19,9 +13,14 @@
 
 namespace korfit {
 
-template <class Traits>
+template <class Result, kStatus (*InitShape)(Result*), kStatus (*Destruct)(Result*)>
 struct IndexedResultLifecycle {
-    using Result = typename Traits::Result;
+    // Copies every field but the owned vector.
+    static void copyFields(Result* result, const Result* other) {
+        const kstd_vector32 indices = result->ignoredIndices;
+        *result = *other;
+        result->ignoredIndices = indices;
+    }
 
     // The vector first (nothing else is touched when it fails); should the
     // shape fail afterwards, the vector is released again so that a failed
@@ -34,7 +33,7 @@ struct IndexedResultLifecycle {
         KORFIT_TRY(scope, kstd_vector32_construct(&result->ignoredIndices, 0));
         scope.add<kstd_vector32_destruct>(0, kmath_cleanupOnFailure, &result->ignoredIndices);
         result->accepted = 0;
-        KORFIT_TRY(scope, Traits::initShape(result));
+        KORFIT_TRY(scope, InitShape(result));
         result->rms = 0.0;
         return scope.finish(kstd_vector32_resize(&result->ignoredIndices, 0));
     }
@@ -51,8 +50,8 @@ struct IndexedResultLifecycle {
         }
         KORFIT_CHECK(construct(result));
         CleanupScope<1> scope;
-        scope.add<Traits::destruct>(0, kmath_cleanupOnFailure, result);
-        Traits::copyFields(result, other);
+        scope.add<Destruct>(0, kmath_cleanupOnFailure, result);
+        copyFields(result, other);
         return scope.finish(kstd_vector32_assign(&result->ignoredIndices, &other->ignoredIndices));
     }
 
@@ -63,7 +62,7 @@ struct IndexedResultLifecycle {
         if (result == other) {
             return 0;
         }
-        Traits::copyFields(result, other);
+        copyFields(result, other);
         return kstd_vector32_assign(&result->ignoredIndices, &other->ignoredIndices);
     }
 
@@ -72,7 +71,7 @@ struct IndexedResultLifecycle {
             return ksys_errNullPointer;
         }
         result->accepted = 0;
-        KORFIT_CHECK(Traits::initShape(result));
+        KORFIT_CHECK(InitShape(result));
         result->rms = 0.0;
         return kstd_vector32_resize(&result->ignoredIndices, 0);
     }

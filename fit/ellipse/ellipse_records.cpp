@@ -7,23 +7,14 @@
 
 namespace {
 
-struct EllipseResultTraits {
-    using Result = kmath_ellipseFitResult;
-    // The unit circle at the origin, built from an identity transform.
-    static kStatus initShape(Result* result) {
-        kmath_xformLinear identity;
-        KORFIT_CHECK(kmath_xformLinear_initIdentity(&identity));
-        return kmath_shapeEllipse_initFromXform(&result->ellipse, &identity);
-    }
-    static void copyFields(Result* result, const Result* other) {
-        result->accepted = other->accepted;
-        result->ellipse = other->ellipse;
-        result->rms = other->rms;
-    }
-    static kStatus destruct(Result* result) { return kmath_ellipseFitResult_destruct(result); }
-};
+// The unit circle at the origin, built from an identity transform.
+kStatus initShape(kmath_ellipseFitResult* result) {
+    kmath_xformLinear identity;
+    KORFIT_CHECK(kmath_xformLinear_initIdentity(&identity));
+    return kmath_shapeEllipse_initFromXform(&result->ellipse, &identity);
+}
 
-using Lifecycle = korfit::IndexedResultLifecycle<EllipseResultTraits>;
+using Lifecycle = korfit::IndexedResultLifecycle<kmath_ellipseFitResult, initShape, kmath_ellipseFitResult_destruct>;
 
 }  // namespace
 

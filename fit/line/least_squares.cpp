@@ -73,8 +73,7 @@ kStatus kmath_lineFitLeastSquares(const kstd_vector_kmath_vect* points, int32_t 
     *rms = std::numeric_limits<double>::infinity();
     int32_t count = 0;
     const kmath_vect* begin = nullptr;
-    KORFIT_CHECK(kstd_vector_kmath_vect_getSize(points, &count));
-    KORFIT_CHECK(kstd_vector_kmath_vect_getBeginConst(points, &begin));
+    KORFIT_CHECK(kstd_vector_kmath_vect_getBeginSizeConst(points, &begin, &count));
 
     const kmath_lineMoments all = lineMomentsOf(begin, count);
     Search search{begin, count, ignoreCount, line, rms};

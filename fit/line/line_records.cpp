@@ -7,18 +7,11 @@
 
 namespace {
 
-struct LineResultTraits {
-    using Result = kmath_lineFitResult;
-    static kStatus initShape(Result* result) { return kmath_shapeFLine_init(&result->line); }
-    static void copyFields(Result* result, const Result* other) {
-        result->accepted = other->accepted;
-        result->line = other->line;
-        result->rms = other->rms;
-    }
-    static kStatus destruct(Result* result) { return kmath_lineFitResult_destruct(result); }
-};
+kStatus initShape(kmath_lineFitResult* result) {
+    return kmath_shapeFLine_init(&result->line);
+}
 
-using Lifecycle = korfit::IndexedResultLifecycle<LineResultTraits>;
+using Lifecycle = korfit::IndexedResultLifecycle<kmath_lineFitResult, initShape, kmath_lineFitResult_destruct>;
 
 }  // namespace
 

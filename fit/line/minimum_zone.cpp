@@ -16,8 +16,7 @@ kStatus kmath_lineFitMinimumZone(const kstd_vector_kmath_vect* points, int32_t i
     *rms = std::numeric_limits<double>::infinity();
     int32_t count = 0;
     const kmath_vect* begin = nullptr;
-    KORFIT_CHECK(kstd_vector_kmath_vect_getSize(points, &count));
-    KORFIT_CHECK(kstd_vector_kmath_vect_getBeginConst(points, &begin));
+    KORFIT_CHECK(kstd_vector_kmath_vect_getBeginSizeConst(points, &begin, &count));
     const int32_t k = ignoreCount;
     // Checked before the k-element scratch vector is created.
     if (k >= count) {

@@ -4,8 +4,12 @@
 // quadratic bowl, linear least squares and Rosenbrock's valley; the
 // stopping rules, the iteration limit and the failure paths.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cfloat>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -647,6 +651,67 @@ TEST(LevMarqRobustness, NonFiniteStartAndReshapingCallbacksFail) {
         ASSERT_EQ(solver.set(problem, {3.0, 0.0}), 0);
         EXPECT_EQ(kmath_levmarqsolve_minimize(solver.get(), nullptr), kmath_errMatrixDimensions);
     }
+}
+
+// ---- allocation failures ---------------------------------------------------
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizedAllocator = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitizedAllocator = true;
+#else
+constexpr bool kSanitizedAllocator = false;
+#endif
+#else
+constexpr bool kSanitizedAllocator = false;
+#endif
+
+// In a child process whose address space is capped at its size plus 16 MiB:
+// a system of 2000 parameters needs two 2000 x 2000 matrices (64 MiB), so
+// setSys fails and must leave the earlier system in place.
+int solverAllocationFailuresInAChild() {
+    int broken = 0;
+    auto expect = [&broken](bool ok, const char* what) {
+        if (!ok) {
+            std::fprintf(stderr, "broken: %s\n", what);
+            ++broken;
+        }
+    };
+    Problem bowl = bowlProblem();
+    Solver solver;
+    expect(solver.set(bowl, {10, 10}) == 0, "set the small system");
+    kmath_nmmatrix start;
+    expect(kmath_nmmatrix_constructRowsCols(&start, 1, 2000) == 0, "construct the large start");
+
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1) {
+            pages = 0;
+        }
+        std::fclose(statm);
+    }
+    const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (16u << 20);
+    const rlimit limit{cap, cap};
+    expect(pages > 0 && setrlimit(RLIMIT_AS, &limit) == 0, "cap the address space");
+
+    expect(kmath_levmarqsolve_setSys(solver.get(), systemCallback, jacobianCallback, 2000, 2000, &start, 1, &bowl) ==
+               ksys_errOutOfMemory,
+           "setSys: out of memory");
+    expect(solver.estimate() == std::vector<double>{10, 10}, "setSys: estimate unchanged");
+    expect(kmath_levmarqsolve_minimize(solver.get(), nullptr) == 0, "the earlier system still solves");
+    expect(std::abs(solver.estimate()[0] - 1.0) < 1e-12 && std::abs(solver.estimate()[1] + 2.0) < 1e-12,
+           "the earlier system still solves correctly");
+    kmath_nmmatrix_destruct(&start);
+    return broken;
+}
+
+TEST(LevMarqAllocation, AFailedSetSysKeepsTheEarlierSystem) {
+    if (kSanitizedAllocator) {
+        GTEST_SKIP() << "the sanitizer's allocator aborts on a failed allocation instead of returning null";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(solverAllocationFailuresInAChild() == 0 ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

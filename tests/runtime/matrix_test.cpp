@@ -1,8 +1,12 @@
 // Dense matrices: lifecycle and shapes, in-place operations, products,
 // solve, pseudo-inverse and eigenvalues, through the exported C functions.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cfloat>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -832,6 +836,100 @@ TEST(MatrixEigenvalues, FailuresLeaveTheVectorsAlone) {
     EXPECT_EQ(kmath_nmmatrix_eigenvalues(big.get(), 0, re.get(), im.get()), ksys_errUnsupported);
     EXPECT_EQ(re.values(), (std::vector<double>{1.5, 2.5}));
     EXPECT_EQ(im.values(), (std::vector<double>{3.5}));
+}
+
+// ---- allocation failures ---------------------------------------------------
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizedAllocator = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitizedAllocator = true;
+#else
+constexpr bool kSanitizedAllocator = false;
+#endif
+#else
+constexpr bool kSanitizedAllocator = false;
+#endif
+
+// Caps the address space of the calling process at what it maps now plus
+// 16 MiB, so that every request of more than that fails inside malloc.
+bool capAddressSpace() {
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1) {
+            pages = 0;
+        }
+        std::fclose(statm);
+    }
+    if (pages <= 0) {
+        return false;
+    }
+    const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (16u << 20);
+    const rlimit limit{cap, cap};
+    return setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+// In a child process with a capped address space: a 4096 x 4096 matrix
+// (128 MiB) cannot be allocated. Returns the number of broken expectations.
+int matrixAllocationFailuresInAChild() {
+    int broken = 0;
+    auto expect = [&broken](bool ok, const char* what) {
+        if (!ok) {
+            std::fprintf(stderr, "broken: %s\n", what);
+            ++broken;
+        }
+    };
+    kmath_nmmatrix kept;
+    expect(kmath_nmmatrix_constructRowsCols(&kept, 2, 2) == 0, "construct the small matrix");
+    kept.rows[0][0] = 1.0;
+    kept.rows[1][1] = 4.0;
+    kmath_nmmatrix column;
+    kmath_nmmatrix row;
+    expect(kmath_nmmatrix_constructRowsColsVal(&column, 4096, 1, 1.0) == 0, "construct the column");
+    expect(kmath_nmmatrix_constructRowsColsVal(&row, 1, 4096, 2.0) == 0, "construct the row");
+    expect(capAddressSpace(), "cap the address space");
+
+    kmath_nmmatrix big;
+    expect(kmath_nmmatrix_constructRowsCols(&big, 4096, 4096) == ksys_errOutOfMemory, "construct: out of memory");
+    expect(big.rowCount == 0 && big.columnCount == 0 && big.rows == nullptr, "construct: left empty");
+    expect(kmath_nmmatrix_destruct(&big) == 0, "construct: destructible");
+    expect(kmath_nmmatrix_constructRowsColsVal(&big, 4096, 4096, 3.0) == ksys_errOutOfMemory,
+           "construct with a value: out of memory");
+    expect(kmath_nmmatrix_destruct(&big) == 0, "construct with a value: destructible");
+
+    expect(kmath_nmmatrix_resize(&kept, 4096, 4096) == ksys_errOutOfMemory, "resize: out of memory");
+    expect(kept.rowCount == 2 && kept.columnCount == 2 && kept.rows[0][0] == 1.0 && kept.rows[1][1] == 4.0 &&
+               kept.rows[0][1] == 0.0,
+           "resize: matrix unchanged");
+
+    // The outer product column * row is 4096 x 4096; written into a fresh
+    // output and into one of its operands.
+    expect(kmath_nmmatrix_multiply(&column, &row, &kept) == ksys_errOutOfMemory, "product: out of memory");
+    expect(kept.rowCount == 2 && kept.rows[1][1] == 4.0, "product: output unchanged");
+    expect(kmath_nmmatrix_multiply(&column, &row, &column) == ksys_errOutOfMemory,
+           "product into an operand: out of memory");
+    expect(column.rowCount == 4096 && column.columnCount == 1 && column.rows[4095][0] == 1.0,
+           "product into an operand: operand unchanged");
+    expect(kmath_nmmatrix_Tmultiply(&row, &row, &kept) == ksys_errOutOfMemory, "transposed product: out of memory");
+    expect(kmath_nmmatrix_multiplyT(&column, &column, &kept) == ksys_errOutOfMemory,
+           "product with a transpose: out of memory");
+    expect(kept.rowCount == 2 && kept.rows[0][0] == 1.0, "products: output unchanged");
+
+    // Small work still succeeds afterwards.
+    expect(kmath_nmmatrix_multiply(&kept, &kept, &kept) == 0 && kept.rows[1][1] == 16.0, "small product works");
+    kmath_nmmatrix_destruct(&row);
+    kmath_nmmatrix_destruct(&column);
+    kmath_nmmatrix_destruct(&kept);
+    return broken;
+}
+
+TEST(MatrixAllocation, FailuresGiveOutOfMemoryAndLeaveMatricesUsable) {
+    if (kSanitizedAllocator) {
+        GTEST_SKIP() << "the sanitizer's allocator aborts on a failed allocation instead of returning null";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(matrixAllocationFailuresInAChild() == 0 ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

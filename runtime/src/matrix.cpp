@@ -375,7 +375,9 @@ KORRT_API kStatus kmath_nmmatrix_solve(const kmath_nmmatrix* a, const kmath_nmma
             }
             return kmath_errMatrixSingular;
         }
-        const Eigen::JacobiSVD<SmallMatrix> svd(matrix, Eigen::ComputeThinU | Eigen::ComputeThinV);
+        // Square: the two-sided Jacobi sweeps need no QR preconditioning.
+        const Eigen::JacobiSVD<SmallMatrix, Eigen::NoQRPreconditioner> svd(matrix,
+                                                                           Eigen::ComputeFullU | Eigen::ComputeFullV);
         const auto& s = svd.singularValues();
         const double largest = s(0);
         const double smallest = s(n - 1);

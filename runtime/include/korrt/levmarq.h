@@ -176,14 +176,15 @@ KORRT_API kStatus kmath_levmarqsolve_setSys(kmath_levmarqsolve* solver, kmath_le
  * Minimises from the current estimate by the method above.
  *
  * finalCost: may be null; when not, *finalCost receives C(estimate) at the
- * end, on success and on any failure after the start has been evaluated. The
- * caller need not read it.
+ * end, on success and on any failure after a finite start value. The caller
+ * need not read it.
  *
  * Statuses: 0 when a stopping rule ended the iteration, the iteration limit
  * included (read stopReason to tell them apart); ksys_errNullPointer (null
  * solver, or no system set); kmath_errNotConverged (f or J^T f, J^T J at the
  * start, or J^T f, J^T J after an accepted step, not finite);
- * kmath_errMatrixDimensions (a callback reshaped one of its matrices); a
+ * kmath_errMatrixDimensions (a callback reshaped one of its matrices, or the
+ * caller reshaped the estimate); a
  * negative status returned by a callback, passed up unchanged. Allocates
  * nothing.
  */

@@ -53,7 +53,7 @@ KORRT_BEGIN_C
 #define kmath_nmmatrix_maxDecompositionSize 32
 
 typedef struct kmath_nmmatrix {
-    double** rows;       /**< row pointers: entry (i, j) is rows[i][j]; null when rowCount is 0 */
+    double** rows;       /**< row pointers: entry (i, j) is rows[i][j] */
     int32_t rowCount;    /**< number of rows */
     int32_t columnCount; /**< number of columns */
     double* storage_;    /**< private: contiguous row-major storage the row pointers lead into */
@@ -149,8 +149,9 @@ KORRT_API kStatus kmath_nmmatrix_pseudoInverse(const kmath_nmmatrix* a, double t
  *
  * option: pass 1; it is accepted as given and does not change the method.
  * scratch: may be null; when not, *scratch receives the condition estimate
- * s_0 / s_{n-1} (+inf for a singular a) on success and on the
- * kmath_errMatrixSingular failure. The caller need not read it.
+ * s_0 / s_{n-1} (+inf for a singular a, NaN for a non-finite one) on
+ * success and on the kmath_errMatrixSingular failure. The caller need not
+ * read it.
  *
  * Statuses: 0; kmath_errMatrixDimensions (a not square, or b without n rows);
  * kmath_errMatrixSingular (singular, too ill-conditioned for limit, or a

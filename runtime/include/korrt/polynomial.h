@@ -7,7 +7,8 @@
  * polynomial p of degree d is scaled, exactly by powers of two, so that its
  * roots are of order 1; its companion matrix is balanced and its eigenvalues
  * computed by the real Schur form (the roots are those of a polynomial whose
- * coefficients differ from p's by a few units of rounding). Then:
+ * coefficients differ from p's by a small multiple of the rounding unit,
+ * relative to the largest). Then:
  *
  *  - Each real root is polished by Newton steps on p itself, evaluated by
  *    Horner's rule with the caller's coefficients: at most 8 steps, each

@@ -23,7 +23,7 @@ typedef struct kmath_vect3 {
 /**
  * *length = sqrt(x^2 + y^2 + z^2), computed with an exact power-of-two
  * rescaling so that no finite vector overflows or underflows on the way; the
- * relative error is below 2 units of rounding. A vector with an infinite
+ * relative error is below 2 * DBL_EPSILON. A vector with an infinite
  * component has length +inf; otherwise a NaN component gives NaN.
  */
 KORRT_API kStatus kmath_vect3_getLength(const kmath_vect3* v, double* length);

@@ -14,6 +14,10 @@
 #include "line_fit_harness.h"
 #include "line_reference.h"
 
+// Refused allocations return null under the address sanitizer too (the
+// address-space limit below relies on it).
+KORFIT_TEST_ALLOCATOR_MAY_RETURN_NULL
+
 namespace korfit_test {
 namespace {
 

@@ -107,6 +107,13 @@ std::vector<SuccessCase> successCases() {
          {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0},
           {2, 3}, {5, -4}, {7, 5}, {4, -2}},
          4, 0, kInf, 0.0, ExpectedLine{1.0, 0.0, 0.0}, {12, 10, 13, 11}, false, 1, 0.0, 0.0},
+        // Seven of ten points left out: the window of three slides seven
+        // times, further than its own length, and the best window is the
+        // last one. Its line and rms come from rounded running sums, within
+        // a few hundred eps of the exact line y = -5 for points of size 25.
+        {"k = 7 of 10: the best window is three collinear points at the end of the order",
+         {{0, 10}, {3, 14}, {5, 11}, {8, 17}, {2, 20}, {6, 13}, {9, 25}, {1, -5}, {4, -5}, {7, -5}}, 7, 0, kInf, 0.0,
+         ExpectedLine{-1.0, 0.0, 5.0}, {0, 1, 2, 3, 4, 5, 6}, true, 1, 256 * kEps * 25, 256 * kEps * 25},
     };
 }
 

@@ -242,6 +242,8 @@ TEST(LineFitReference, SearchesReturnTheFitOfTheKeptPoints) {
     const Case cases[] = {
         {501, 12, 1, 1}, {502, 15, 2, 2}, {503, 10, 3, 3}, {504, 20, 4, 4},
         {505, 25, 6, 6}, {506, 16, 5, 7}, {507, 30, 9, 9}, {508, 40, 4, 5},
+        // More points left out than kept: the window slides further than its length.
+        {509, 6, 8, 8}, {510, 5, 9, 10}, {511, 7, 7, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "seed " << c.seed << ", " << c.inliers << " inliers, " << c.outliers

@@ -56,7 +56,11 @@ struct Search {
             candidate[depth] = i;
             kmath_lineMoments subset = moments;
             lineMomentsRemove(subset, points[i]);
-            if (depth + 1 == ignoreCount) {
+            // ignoreCount is 1 to 3 here (larger counts go to the sorted-window
+            // search); the second test states that bound where the compiler
+            // can see it, so that the recursion provably stays inside
+            // `candidate` (an optimising build otherwise rejects it).
+            if (depth + 1 == ignoreCount || depth + 1 == kMaxExhaustive) {
                 KORFIT_CHECK(evaluate(subset, candidate));
             } else {
                 KORFIT_CHECK(enumerate(subset, depth + 1, i + 1, candidate));

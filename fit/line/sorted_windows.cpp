@@ -57,11 +57,13 @@ kStatus kmath_lineFitSortedWindows(const kstd_vector_kmath_vect* points, int32_t
         }
         for (int32_t l = 0; l <= k; ++l) {
             if (l > 0) {
-                // Element l-1 leaves (it sits in window slot l-1), element N-k+l-1 enters.
+                // Element l-1 leaves, element N-k+l-1 enters the slot it held:
+                // slot (l-1) mod (N-k), since the slots are reused in turn once
+                // more than N-k elements have left (k > N-k).
                 const kmath_vect& entering = sorted[kept + l - 1].point;
                 lineMomentsRemove(moments, sorted[l - 1].point);
                 lineMomentsAdd(moments, entering);
-                windowPoints[l - 1] = entering;
+                windowPoints[(l - 1) % kept] = entering;
             }
             kmath_shapeFLine candidate;
             const kStatus built = kmath_lineFromMoments(&moments, &candidate);

@@ -148,9 +148,13 @@ struct LineRules {
         const int32_t k = p.ignoreCount;
         std::string indices;
         if (p.mode == 0 && k <= 3) {
+            // A search keeps a candidate only when its rms is below +infinity
+            // (so never a NaN one); with none kept, or nothing searched
+            // (N <= k), rms stays +infinity and no index is stored.
+            const bool kept = r.rms != std::numeric_limits<double>::infinity();
             const bool searched = k == 0 || count > k;
-            indices = checkIndices(r.ignoredIndices, count, k, searched ? k : 0, true);
-            if (indices.empty() && !searched && r.rms != std::numeric_limits<double>::infinity()) {
+            indices = checkIndices(r.ignoredIndices, count, k, kept ? k : 0, true);
+            if (indices.empty() && !searched && kept) {
                 indices = "nothing was searched but rms is not +infinity";
             }
         } else {

@@ -1,6 +1,7 @@
 // 2-D vectors, 2 x 2 matrices, affine and rigid transforms, comparisons.
 #include "korrt/geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
@@ -87,7 +88,14 @@ KORRT_API kStatus kmath_vect_getDirection(const kmath_vect* v, double* angle) {
     if (angle == nullptr || v == nullptr) {
         return ksys_errNullPointer;
     }
-    *angle = std::atan2(v->y, v->x);
+    // atan2 gives +-pi for signed zeros and -pi for a negative zero y; the
+    // documented range is (-pi, pi] with 0 for the zero vector.
+    if (v->x == 0.0 && v->y == 0.0) {
+        *angle = 0.0;
+        return 0;
+    }
+    const double direction = std::atan2(v->y, v->x);
+    *angle = direction == -std::numbers::pi ? std::numbers::pi : direction;
     return 0;
 }
 
@@ -132,14 +140,34 @@ KORRT_API kStatus kmath_xformLinear_getInverse(const kmath_xformLinear* t, kmath
         return ksys_errNullPointer;
     }
     const kmath_matrix& m = t->matrix;
-    const double determinant = m.m00 * m.m11 - m.m01 * m.m10;
+    const double largest = std::max({std::fabs(m.m00), std::fabs(m.m01), std::fabs(m.m10), std::fabs(m.m11)});
+    if (!std::isfinite(largest) || largest == 0.0) {
+        return kmath_errSingularTransform;
+    }
+    // Work on the matrix divided by the power of two nearest its largest
+    // entry (exact), so that the determinant of an invertible matrix of any
+    // scale neither overflows nor underflows; scale the inverse back at the end.
+    int exponent = 0;
+    std::frexp(largest, &exponent);
+    const double a = std::ldexp(m.m00, -exponent);
+    const double b = std::ldexp(m.m01, -exponent);
+    const double c = std::ldexp(m.m10, -exponent);
+    const double d = std::ldexp(m.m11, -exponent);
+    const double determinant = a * d - b * c;
     if (determinant == 0.0 || !std::isfinite(determinant)) {
         return kmath_errSingularTransform;
     }
     const double r = 1.0 / determinant;
-    const kmath_matrix inverse{m.m11 * r, -m.m01 * r, -m.m10 * r, m.m00 * r};
+    const kmath_matrix inverse{std::ldexp(d * r, -exponent), std::ldexp(-b * r, -exponent),
+                               std::ldexp(-c * r, -exponent), std::ldexp(a * r, -exponent)};
     const kmath_vect& v = t->translation;
     const kmath_vect translation{-(inverse.m00 * v.x + inverse.m01 * v.y), -(inverse.m10 * v.x + inverse.m11 * v.y)};
+    // An inverse that cannot be represented (an entry or the translation
+    // overflows, or the translation was not finite) is refused as well.
+    if (!std::isfinite(inverse.m00) || !std::isfinite(inverse.m01) || !std::isfinite(inverse.m10) ||
+        !std::isfinite(inverse.m11) || !std::isfinite(translation.x) || !std::isfinite(translation.y)) {
+        return kmath_errSingularTransform;
+    }
     *out = kmath_xformLinear{translation, inverse};
     return 0;
 }

@@ -1,6 +1,7 @@
 // Lines, parabolas and ellipses.
 #include "korrt/shapes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
@@ -23,6 +24,21 @@ double normaliseAxisAngle(double angle) {
         angle += kHalfTurn;
     }
     return angle;
+}
+
+// atan2 gives -pi for a negative zero sine; directions are reported in (-pi, pi].
+double halfOpenAngle(double angle) {
+    return angle == -std::numbers::pi ? std::numbers::pi : angle;
+}
+
+// m00*m11 - m01*m10 without cancellation beyond one rounding (Kahan's
+// algorithm with fused multiply-adds): the minor radius of a thin ellipse is
+// formed from it and must keep its relative accuracy.
+double determinant(const kmath_matrix& m) {
+    const double w = m.m01 * m.m10;
+    const double error = std::fma(-m.m01, m.m10, w);
+    const double product = std::fma(m.m00, m.m11, -w);
+    return product + error;
 }
 
 // Fills every member from the canonical description.
@@ -73,7 +89,7 @@ KORRT_API kStatus kmath_shapeFLine_getAngle(const kmath_shapeFLine* line, double
     if (line == nullptr || angle == nullptr) {
         return ksys_errNullPointer;
     }
-    *angle = std::atan2(line->sine, line->cosine);
+    *angle = halfOpenAngle(std::atan2(line->sine, line->cosine));
     return 0;
 }
 
@@ -117,7 +133,11 @@ KORRT_API kStatus kmath_shapeEllipse_initFromXform(kmath_shapeEllipse* ellipse, 
     const double q = std::hypot(e, h);
     const double r = std::hypot(f, g);
     const double beta = (std::atan2(g, f) + std::atan2(h, e)) * 0.5;
-    setEllipse(ellipse, xform->translation, q + r, std::fabs(q - r), normaliseAxisAngle(beta));
+    // The major radius q + r has no cancellation; q - r would lose the minor
+    // radius of a thin ellipse to rounding, so it is formed as |det| / major.
+    const double major = q + r;
+    const double minor = major > 0.0 ? std::fabs(determinant(m)) / major : 0.0;
+    setEllipse(ellipse, xform->translation, major, std::min(minor, major), normaliseAxisAngle(beta));
     return 0;
 }
 
@@ -130,6 +150,24 @@ KORRT_API kStatus kmath_shapeEllipse_initAlgebraic(kmath_shapeEllipse* ellipse, 
         !std::isfinite(f)) {
         return kmath_errConicImaginary;
     }
+    // The conic is defined up to a common factor: divide by the power of two
+    // nearest the largest coefficient (exact) and fix the sign so that
+    // a + c > 0, so that no factor can overflow or underflow the products
+    // below and factors of either sign give the same ellipse.
+    const double largest = std::max({std::fabs(a), std::fabs(b), std::fabs(c), std::fabs(d), std::fabs(e),
+                                     std::fabs(f)});
+    if (largest > 0.0) {
+        int exponent = 0;
+        std::frexp(largest, &exponent);
+        const double sign = (a + c) < 0.0 ? -1.0 : 1.0;
+        const auto normalise = [exponent, sign](double value) { return sign * std::ldexp(value, -exponent); };
+        a = normalise(a);
+        b = normalise(b);
+        c = normalise(c);
+        d = normalise(d);
+        e = normalise(e);
+        f = normalise(f);
+    }
     const double discriminant = 4.0 * a * c - b * b;
     if (!(discriminant > 0.0)) {
         return kmath_errConicNotEllipse;
@@ -137,7 +175,10 @@ KORRT_API kStatus kmath_shapeEllipse_initAlgebraic(kmath_shapeEllipse* ellipse, 
     // Centre: the gradient vanishes, [2a b; b 2c] (x, y) = -(d, e).
     const double x0 = (b * e - 2.0 * c * d) / discriminant;
     const double y0 = (b * d - 2.0 * a * e) / discriminant;
-    const double valueAtCenter = f + 0.5 * (d * x0 + e * y0);
+    // The conic's value at the centre, evaluated in full: the gradient
+    // vanishes there, so the centre's rounding enters only to second order
+    // (the shortcut f + (d*x0 + e*y0)/2 is first-order sensitive to it).
+    const double valueAtCenter = (a * x0 + b * y0 + d) * x0 + (c * y0 + e) * y0 + f;
     // Eigen-decomposition of the quadratic form [[a, b/2], [b/2, c]].
     const double phi = 0.5 * std::atan2(b, a - c);
     const double cp = std::cos(phi);

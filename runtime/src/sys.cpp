@@ -29,10 +29,12 @@ KORRT_API kStatus ksys_cleanupExecute_(kmath_cleanupEntry* entries, int32_t* cou
         return ksys_errNullPointer;
     }
     const int32_t stop = limit < 0 ? 0 : limit;
-    const bool failed = *status < 0;
     while (*count > stop) {
         kmath_cleanupEntry& entry = entries[*count - 1];
         --*count;
+        // The status is read per entry: once a destroy has failed the call,
+        // the outputs still on the list are rolled back like on any failure.
+        const bool failed = *status < 0;
         const bool run = entry.kind == kmath_cleanupAlways || (entry.kind == kmath_cleanupOnFailure && failed);
         if (!run || entry.destroy == nullptr) {
             continue;

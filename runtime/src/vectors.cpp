@@ -100,13 +100,19 @@ struct VectorOps {
         if (count < 0) {
             return ksys_errBadCount;
         }
+        // Read the fill value before reserve() may release the storage it
+        // lives in (it may be an element of this vector).
+        T fillValue{};
+        if (fill != nullptr) {
+            fillValue = *fill;
+        }
         const kStatus status = reserve(v, count);
         if (status < 0) {
             return status;
         }
         for (int32_t i = v->size; i < count; ++i) {
             if (fill != nullptr) {
-                v->begin[i] = *fill;
+                v->begin[i] = fillValue;
             } else {
                 std::memset(static_cast<void*>(&v->begin[i]), 0, sizeof(T));
             }
@@ -134,11 +140,15 @@ struct VectorOps {
     }
 
     static kStatus constructCopy(Vector* v, const Vector* source) {
-        if (v == nullptr || source == nullptr) {
+        if (v == nullptr) {
             return ksys_errNullPointer;
         }
         if (v == source) {
             return 0;  // a constructed vector is already a copy of itself
+        }
+        if (source == nullptr) {
+            makeEmpty(v);  // a failed construct leaves the vector empty
+            return ksys_errNullPointer;
         }
         const kStatus status = construct(v, source->size);
         if (status < 0) {
@@ -243,7 +253,11 @@ KORRT_API kStatus kstd_vector_kmath_shapeFLine_resize(kstd_vector_kmath_shapeFLi
 }
 
 KORRT_API kStatus kstd_vectord_constructFill(kstd_vectord* v, int32_t count, const double* value) {
+    if (v == nullptr) {
+        return ksys_errNullPointer;
+    }
     if (value == nullptr) {
+        VectorOps<kstd_vectord>::makeEmpty(v);  // a failed construct leaves the vector empty
         return ksys_errNullPointer;
     }
     const double fill = *value;  // read before v is written: value may live anywhere

@@ -61,7 +61,8 @@ KORRT_API kStatus kmath_vect_initMultiply(kmath_vect* out, const kmath_vect* v, 
 KORRT_API kStatus kmath_vect_dot(const kmath_vect* a, const kmath_vect* b, double* out);
 /** out = v / |v|. A zero vector gives (0, 0) rather than NaN; returns 0. */
 KORRT_API kStatus kmath_vect_getUnit(const kmath_vect* v, kmath_vect* out);
-/** *angle = atan2(v.y, v.x), in (-pi, pi]; the zero vector gives 0. */
+/** *angle = atan2(v.y, v.x), in (-pi, pi] (a negative zero y on the negative
+ *  x axis gives pi); the zero vector, of either sign, gives 0. */
 KORRT_API kStatus kmath_vect_getDirection(const kmath_vect* v, double* angle);
 
 /* ---- 2 x 2 matrices --------------------------------------------------- */
@@ -78,8 +79,12 @@ KORRT_API kStatus kmath_xformLinear_initIdentity(kmath_xformLinear* out);
 /** out = matrix * p + translation. out may be the same object as p. */
 KORRT_API kStatus kmath_xformLinear_mapPoint(const kmath_xformLinear* t, const kmath_vect* p, kmath_vect* out);
 /**
- * out = the inverse of t. Returns kmath_errSingularTransform (out untouched)
- * when the determinant is 0 or not finite. out may be the same object as t.
+ * out = the inverse of t. The determinant is formed after dividing the matrix
+ * by a power of two near its largest entry, so invertible matrices of any
+ * scale are inverted. Returns kmath_errSingularTransform (out untouched)
+ * when an entry of t is not finite, the matrix is singular in double
+ * precision (that scaled determinant is 0), or an entry of the inverse would
+ * not be finite. out may be the same object as t.
  */
 KORRT_API kStatus kmath_xformLinear_getInverse(const kmath_xformLinear* t, kmath_xformLinear* out);
 

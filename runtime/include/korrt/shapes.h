@@ -53,7 +53,7 @@ KORRT_API kStatus kmath_shapeFLine_initCosSinDistance(kmath_shapeFLine* line, do
 KORRT_API kStatus kmath_shapeFLine_getCosine(const kmath_shapeFLine* line, double* out);
 /** *out = s. */
 KORRT_API kStatus kmath_shapeFLine_getSine(const kmath_shapeFLine* line, double* out);
-/** *angle = atan2(s, c), in (-pi, pi]. */
+/** *angle = atan2(s, c), in (-pi, pi] (a negative zero sine with c < 0 gives pi). */
 KORRT_API kStatus kmath_shapeFLine_getAngle(const kmath_shapeFLine* line, double* angle);
 /** Direction = (cos *angle, sin *angle); the distance member is kept. */
 KORRT_API kStatus kmath_shapeFLine_setAngle(kmath_shapeFLine* line, const double* angle);
@@ -69,17 +69,27 @@ KORRT_API kStatus kmath_shapeParabola_init(kmath_shapeParabola* parabola);
 
 /**
  * The image of the unit circle under xform. radii[0] >= radii[1] >= 0 are the
- * singular values of its matrix, `angle` (in (-pi/2, pi/2]) the direction of
- * the radii[0] axis, and the centre its translation. The identity gives the
- * unit circle at the origin.
+ * singular values of its matrix, each to a few ulps of its own size (the
+ * smaller one is |det| / radii[0], so thin ellipses keep it), `angle` (in
+ * (-pi/2, pi/2]) the direction of the radii[0] axis, and the centre its
+ * translation. The identity gives the unit circle at the origin (radii 1,
+ * angle 0). A singular matrix gives a degenerate ellipse (radii[1] = 0);
+ * the call does not fail.
  */
 KORRT_API kStatus kmath_shapeEllipse_initFromXform(kmath_shapeEllipse* ellipse, const kmath_xformLinear* xform);
 /**
  * The ellipse A*x^2 + B*x*y + C*y^2 + D*x + E*y + F = 0 (coefficients taken
- * up to a common factor of either sign). Fails with kmath_errConicNotEllipse
- * when 4AC - B^2 <= 0 (no ellipse: parabola, hyperbola, line pair) and with
- * kmath_errConicImaginary when the conic has no real points or only one, or a
- * coefficient is not finite; the ellipse is untouched on failure.
+ * up to a common factor of either sign: they are first divided by a power of
+ * two near the largest |coefficient|, with the sign making A + C positive, so
+ * any factor works and power-of-two factors give bit-identical results).
+ * Fails with kmath_errConicNotEllipse when 4AC - B^2 <= 0 (no ellipse:
+ * parabola, hyperbola, line pair) and with kmath_errConicImaginary when the
+ * conic has no real points or only one, or a coefficient is not finite; the
+ * ellipse is untouched on failure.
+ *
+ * Accuracy: the radii are recovered to a relative error of a few
+ * eps * ((|centre| + radii[0]) / radii[1])^2, which is also how far rounding
+ * the six coefficients moves them.
  */
 KORRT_API kStatus kmath_shapeEllipse_initAlgebraic(kmath_shapeEllipse* ellipse, double a, double b, double c,
                                                    double d, double e, double f);

@@ -32,13 +32,17 @@ typedef struct kmath_cleanupEntry {
  * whole list when limit is negative), in reverse order of registration, so
  * later objects go before the ones they may depend on. kmath_cleanupAlways
  * entries are always destroyed; kmath_cleanupOnFailure entries only when
- * *status is negative. Entries of any other kind are left alone.
+ * *status is negative at the time the entry is reached. Entries of any other
+ * kind, and entries without a destroy function, are left alone.
  *
  * A destroy function that fails turns a non-negative *status into its own
- * failure (a failure is never lost), but never replaces an earlier failure.
- * Afterwards *count is the number of entries not executed (0 for the whole
- * list). Returns the final *status. Null entries/count/status give
- * ksys_errNullPointer and execute nothing.
+ * failure (a failure is never lost), but never replaces an earlier failure;
+ * the kmath_cleanupOnFailure entries reached after that are then destroyed,
+ * so a call that ends in failure does not keep its half-built outputs.
+ * Afterwards *count is the number of entries not executed (limit, or 0 for
+ * the whole list; unchanged when limit >= *count). Returns the final
+ * *status. A null count or status, or null entries with a positive count,
+ * give ksys_errNullPointer and execute nothing.
  */
 KORRT_API kStatus ksys_cleanupExecute_(kmath_cleanupEntry* entries, int32_t* count, kStatus* status,
                                        int32_t limit);

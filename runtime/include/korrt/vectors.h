@@ -25,12 +25,15 @@
  * argument in resize: kstd_vectord_resize(v, count, fill), where fill (may be
  * null) points to the value given to new elements.
  *
- * Failure rules: a negative count, or one whose byte size would exceed
- * INT32_MAX elements of the type, gives ksys_errBadCount; an allocation
- * failure gives ksys_errOutOfMemory; a null vector or output gives
- * ksys_errNullPointer. A failed construct leaves the vector empty (safe to
- * destruct, nothing to release); a failed resize, assign or pushBack leaves
- * the vector as it was. Shrinking never allocates and cannot fail.
+ * Failure rules: a negative count gives ksys_errBadCount before anything is
+ * allocated (as does a count whose byte size the address space cannot hold,
+ * possible only on 32-bit targets); an allocation failure gives
+ * ksys_errOutOfMemory; a null vector, source, value or output gives
+ * ksys_errNullPointer. A failed construct (constructCopy and constructFill
+ * included) leaves the vector empty (safe to destruct, nothing to release);
+ * a failed resize, assign or pushBack leaves the vector as it was. Shrinking
+ * never allocates and cannot fail. The value of pushBack and the fill of
+ * kstd_vectord_resize may point into the vector itself.
  * A vector must be constructed before any other operation and is not
  * thread-safe; distinct vectors may be used on distinct threads.
  */

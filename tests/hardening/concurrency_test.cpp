@@ -23,7 +23,7 @@ namespace korfit_hardening {
 namespace {
 
 constexpr int kThreads = 8;
-constexpr int kRounds = 10;
+constexpr int kRounds = 200;
 constexpr int kCancellingThread = 6;
 constexpr int kRefusingThread = 7;
 constexpr std::size_t kMaxReportedProblems = 5;

@@ -48,6 +48,9 @@ struct Search {
     // choose. Each level works on its own copy of the moments, so leaving a
     // point out and putting it back leaves no rounding drift behind.
     kStatus enumerate(const kmath_lineMoments& moments, int32_t depth, int32_t first, int32_t* candidate) {
+        if (depth >= kMaxExhaustive) {
+            return 0;  // never reached: ignoreCount <= kMaxExhaustive
+        }
         const int32_t last = count - (ignoreCount - depth);  // leaves room for the later indices
         for (int32_t i = first; i <= last; ++i) {
             if (depth == 0) {

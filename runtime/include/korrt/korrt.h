@@ -10,5 +10,7 @@
 #include "korrt/vectors.h"
 #include "korrt/sys.h"
 #include "korrt/matrix.h"
+#include "korrt/polynomial.h"
+#include "korrt/vect3.h"
 
 #endif /* KORRT_KORRT_H */

@@ -1,0 +1,146 @@
+// Point-to-line fit: the four exported entries and the body they share.
+#include <cmath>
+
+#include "common/acceptance.h"
+#include "common/cleanup_scope.h"
+#include "common/vector_forwarding.h"
+#include "korfit/point_to_line_fit.h"
+#include "korrt/sys.h"
+#include "pointtoline/point_to_line_accumulator.h"
+#include "pointtoline/point_to_line_frame.h"
+#include "pointtoline/point_to_line_residual.h"
+
+namespace korfit::pointtoline {
+namespace {
+
+// The only degrees of freedom this family fits: general affine.
+constexpr int32_t kAffineDof = 6;
+
+// Adds every correspondence, in order, to a zeroed accumulator: the line's
+// sine, cosine and signed distance of the origin give alpha = -sin,
+// beta = cos, gamma = -delta; the point enters shifted by the frame's
+// reference.
+kStatus accumulate(const kmath_vect* points, const kmath_shapeFLine* lines, const double* weights, int32_t count,
+                   const PointToLineFrame& frame, kfit_pointLineVals* vals) {
+    KORFIT_CHECK(kfit_pointLineVals_init_(vals));
+    const kmath_vect origin{0.0, 0.0};
+    for (int32_t i = 0; i < count; ++i) {
+        double sine = 0.0;
+        double cosine = 0.0;
+        double delta = 0.0;
+        KORFIT_CHECK(kmath_shapeFLine_getSine(&lines[i], &sine));
+        KORFIT_CHECK(kmath_shapeFLine_getCosine(&lines[i], &cosine));
+        KORFIT_CHECK(kmath_shapeFLine_distanceFrom(&lines[i], &origin, &delta));
+        const double x = points[i].x - frame.reference.x;
+        const double y = points[i].y - frame.reference.y;
+        if (weights != nullptr) {
+            KORFIT_CHECK(kmath_pointToLineFitUpdateValsWeighted_(-sine, cosine, -delta, x, y, weights[i], vals));
+        } else {
+            KORFIT_CHECK(kmath_pointToLineFitUpdateVals(-sine, cosine, -delta, x, y, vals));
+        }
+    }
+    return 0;
+}
+
+// The body of all four entries. weights may be null (unweighted fit); the
+// arrays are read only for count > 0.
+kStatus kmath_pointToLineFitCore(const kmath_pointToLineFitParams* params, const kmath_vect* points,
+                                 const kmath_shapeFLine* lines, const double* weights, int32_t count,
+                                 kmath_pointToLineFitResult* result) {
+    if (isBelowZero(params->rmsThreshold)) {
+        return kmath_errRmsThreshold;
+    }
+    if (params->dof != kAffineDof) {
+        return kmath_errBadMode;
+    }
+
+    PointToLineFrame frame = referenceFrame(points, count);
+    kfit_pointLineVals vals;
+    KORFIT_CHECK(accumulate(points, lines, weights, count, frame, &vals));
+    scaleAccumulatedPoints(&vals, &frame);
+
+    kmath_xformLinear solved;
+    KORFIT_CHECK(kmath_pointToLineFit6Dof_(&vals, &solved));
+    result->transform = foldBack(solved, frame);
+
+    double rms = 0.0;
+    const kStatus status = (weights != nullptr)
+                               ? pointToLineRmsWeighted(points, lines, weights, count, &result->transform, &rms)
+                               : pointToLineRms(points, lines, count, &result->transform, &rms);
+    KORFIT_CHECK(status);
+    // A residual that is not a number (negative weights whose weighted square
+    // sum is negative) or that overflowed describes no fit: it fails instead
+    // of being reported, and accepted, as a result.
+    if (!std::isfinite(rms)) {
+        return kmath_errUnderdetermined;
+    }
+    result->rms = rms;
+    result->accepted = acceptedFor(rms, params->rmsThreshold);
+    return status;
+}
+
+}  // namespace
+}  // namespace korfit::pointtoline
+
+using korfit::pointtoline::kmath_pointToLineFitCore;
+
+extern "C" {
+
+KORFIT_API kStatus kmath_pointToLineFit(const kmath_pointToLineFitParams* params, const kmath_vect* points,
+                                        const kmath_shapeFLine* lines, int32_t count,
+                                        kmath_pointToLineFitResult* result) {
+    if (params == nullptr || points == nullptr || lines == nullptr || result == nullptr) {
+        return ksys_errNullPointer;
+    }
+    return kmath_pointToLineFitCore(params, points, lines, nullptr, count, result);
+}
+
+KORFIT_API kStatus kmath_pointToLineFitWeighted(const kmath_pointToLineFitParams* params,
+                                                const kmath_vect* points, const kmath_shapeFLine* lines,
+                                                const double* weights, int32_t count,
+                                                kmath_pointToLineFitResult* result) {
+    if (params == nullptr || points == nullptr || lines == nullptr || weights == nullptr || result == nullptr) {
+        return ksys_errNullPointer;
+    }
+    return kmath_pointToLineFitCore(params, points, lines, weights, count, result);
+}
+
+KORFIT_API kStatus kmath_pointToLineFitVector(const kmath_pointToLineFitParams* params,
+                                              const kstd_vector_kmath_vect* points,
+                                              const kstd_vector_kmath_shapeFLine* lines,
+                                              kmath_pointToLineFitResult* result) {
+    if (params == nullptr || points == nullptr || lines == nullptr || result == nullptr) {
+        return ksys_errNullPointer;
+    }
+    const kmath_vect* pointBegin = nullptr;
+    const kmath_shapeFLine* lineBegin = nullptr;
+    int32_t count = 0;
+    KORFIT_CHECK(korfit::readBeginsAndCommonSize(kmath_errSizeMismatch, &count,
+                                                 korfit::vectorArgument(points, &pointBegin),
+                                                 korfit::vectorArgument(lines, &lineBegin)));
+    return kmath_pointToLineFitCore(params, pointBegin, lineBegin, nullptr, count, result);
+}
+
+KORFIT_API kStatus kmath_pointToLineFitWeightedVector(const kmath_pointToLineFitParams* params,
+                                                      const kstd_vector_kmath_vect* points,
+                                                      const kstd_vector_kmath_shapeFLine* lines,
+                                                      const kstd_vectord* weights,
+                                                      kmath_pointToLineFitResult* result) {
+    if (params == nullptr || points == nullptr || lines == nullptr || weights == nullptr || result == nullptr) {
+        return ksys_errNullPointer;
+    }
+    const kmath_vect* pointBegin = nullptr;
+    const kmath_shapeFLine* lineBegin = nullptr;
+    const double* weightBegin = nullptr;
+    int32_t count = 0;
+    KORFIT_CHECK(korfit::readBeginsAndCommonSize(kmath_errSizeMismatch, &count,
+                                                 korfit::vectorArgument(points, &pointBegin),
+                                                 korfit::vectorArgument(lines, &lineBegin),
+                                                 korfit::vectorArgument(weights, &weightBegin)));
+    // An empty weight vector may have no storage (a null begin); the body then
+    // runs unweighted, which for zero correspondences ends exactly as the
+    // weighted fit would: with the solve's failure on the empty system.
+    return kmath_pointToLineFitCore(params, pointBegin, lineBegin, weightBegin, count, result);
+}
+
+}  // extern "C"

@@ -1,0 +1,22 @@
+// RMS residual of a transform over point pairs.
+#pragma once
+
+#include "korfit/point_to_point_fit.h"
+
+namespace korfit::pointtopoint {
+
+// rms = sqrt(sum |toPoints[i] - T(fromPoints[i])|^2 / count). count 0 gives
+// kmath_errUnderdetermined; runtime failures are passed up. *rms is written
+// only on success (it may be NaN or infinite for non-finite data).
+kStatus kmath_pointToPointRms(const kmath_vect* toPoints, const kmath_vect* fromPoints, int32_t count,
+                              const kmath_xformLinear* transform, double* rms);
+
+// rms = sqrt(sum w |d|^2 / sum w). count <= 0 or a weight sum that is not
+// positive gives kmath_errUnderdetermined. Negative weights may make the
+// weighted square sum negative: within the residuals' rounding it counts as
+// 0, beyond it the rms is NaN (common/weighted_square_sum.h).
+kStatus kmath_pointToPointRmsWeighted(const kmath_vect* toPoints, const kmath_vect* fromPoints,
+                                      const double* weights, int32_t count, const kmath_xformLinear* transform,
+                                      double* rms);
+
+}  // namespace korfit::pointtopoint

@@ -1,0 +1,32 @@
+// The four closed-form point-to-point solvers, one per degree of freedom.
+//
+// Each reads normalised sums (point_to_point_sums.h), checks the pair count
+// and the weight sum, solves in the sums' frame and writes the transform
+// folded back into the caller's coordinates. All failures of their own are
+// kmath_errUnderdetermined; runtime failures are passed up.
+#pragma once
+
+#include "pointtopoint/point_to_point_sums.h"
+
+namespace korfit::pointtopoint {
+
+// dof 3: the better (by RMS residual over the pairs) of the best rotation and
+// the best reflection; the rotation stays on a tie. Writes the output only
+// when a candidate wins. weights may be null (unweighted residual).
+kStatus kmath_pointToPointFitRigid(const kmath_pointToPointSums* sums, const PointToPointFrame* frame,
+                                   kmath_xformLinear* transform, const kmath_vect* toPoints,
+                                   const kmath_vect* fromPoints, const double* weights, int32_t count);
+
+// dof 4: rotation with uniform scale.
+kStatus kmath_pointToPointFitSimilarity(const kmath_pointToPointSums* sums, const PointToPointFrame* frame,
+                                        kmath_xformLinear* transform);
+
+// dof 5: rotation or reflection times a separate scale along each from-axis.
+kStatus kmath_pointToPointFitAxisScaled(const kmath_pointToPointSums* sums, const PointToPointFrame* frame,
+                                        kmath_xformLinear* transform);
+
+// dof 6: general affine.
+kStatus kmath_pointToPointFitAffine(const kmath_pointToPointSums* sums, const PointToPointFrame* frame,
+                                    kmath_xformLinear* transform);
+
+}  // namespace korfit::pointtopoint

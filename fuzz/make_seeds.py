@@ -3,6 +3,7 @@
 (regressions/<entry>/) of the fuzz harnesses, in the byte format that
 fit_input_decoder.h describes. Run it after changing that format or to add
 seeds; the files it writes are committed."""
+import math
 import os
 import struct
 
@@ -102,9 +103,150 @@ LINE_REGRESSIONS = {
     "sorted_windows_one_kept_of_many": line_input(near_line(9), ignore=7),
 }
 
+def length_byte(delta):
+    """The size byte of a second array: 0 for the points' length, else -2 .. +2 off it."""
+    return 0 if delta == 0 else 0xE0 + delta + 2
+
+
+def lines_field(lines):
+    out = b""
+    for angle, distance in lines:
+        out += bytes([1]) + real_field(angle) + real_field(distance)
+    return out
+
+
+def pairwise_input(reads, points, from_points=(), lines=(), weights=(), refuse=0, array_count=None, **p):
+    """reads: the arrays the entry reads besides the points, in decoder order ("from", "lines", "weights")."""
+    flags = 1 if array_count is not None else 0
+    out = params(**p) + bytes([refuse, flags, len(points)])
+    lengths = {"from": len(from_points), "lines": len(lines), "weights": len(weights)}
+    for name in ("from", "lines", "weights"):
+        if name in reads:
+            out += bytes([length_byte(lengths[name] - len(points))])
+    if array_count is not None:
+        out += int_field(array_count)
+    out += points_field(points)
+    if "from" in reads:
+        out += points_field(from_points)
+    if "lines" in reads:
+        out += lines_field(lines)
+    if "weights" in reads:
+        out += b"".join(real_field(w) for w in weights)
+    return out
+
+
+def general_points(n=8):
+    return [(round(3.0 * math.cos(0.9 * i) + 0.1 * i, 2), round(2.0 * math.sin(1.3 * i), 2)) for i in range(n)]
+
+
+def affine(m, t, pts):
+    return [(m[0] * x + m[1] * y + t[0], m[2] * x + m[3] * y + t[1]) for x, y in pts]
+
+
+def rotation(angle, sx=1.0, sy=1.0):
+    c, s = math.cos(angle), math.sin(angle)
+    return (c * sx, -s * sy, s * sx, c * sy)
+
+
+def point_to_point_seeds(reads):
+    src = general_points()
+    w = [1.0 + 0.25 * i for i in range(len(src))] if "weights" in reads else []
+    t = (2.0, -1.0)
+
+    def seed(m, dof, pts=src, weights=None, **kw):
+        to = affine(m, t, pts)
+        return pairwise_input(reads, to, pts, weights=w[:len(pts)] if weights is None else weights, dof=dof, **kw)
+
+    affine_m = (1.25, -0.25, 0.5, 0.75)
+    mirror = (math.cos(0.3), math.sin(0.3), math.sin(0.3), -math.cos(0.3))
+    seeds = {
+        "rigid": seed(rotation(0.3), 3),
+        "rigid_reflection": seed(mirror, 3),
+        "similarity": seed(rotation(0.3, 1.5, 1.5), 4),
+        "similarity_two_pairs": seed(rotation(-0.7, 0.5, 0.5), 4, pts=src[:2]),
+        "axis_scaled": seed(rotation(0.3, 1.5, 0.75), 5),
+        "affine": seed(affine_m, 6),
+        "too_few_pairs": seed(affine_m, 6, pts=src[:2]),
+        "coincident_from": pairwise_input(reads, src, [(1.0, 2.0)] * 8, weights=w, dof=6),
+        "from_on_x_axis": pairwise_input(reads, src, [(float(i), 0.0) for i in range(8)], weights=w, dof=6),
+        "bad_dof": seed(affine_m, 7),
+        "negative_dof": seed(affine_m, -1),
+        "negative_threshold": seed(affine_m, 6, threshold=-1.0),
+        "nan_threshold": seed(affine_m, 4, threshold="nan"),
+        "nan_point": pairwise_input(reads, src, [("nan", 1.0)] + src[1:], weights=w, dof=3),
+        "huge_points": pairwise_input(reads, [("1e300", 1.0), (0.0, "1e300"), ("-1e300", 2.0), (1.0, 1.0)],
+                                      [("max", 0.0), (0.0, 1.0), (1.0, "-max"), (2.0, 2.0)], weights=w[:4], dof=5),
+        "denormal_points": pairwise_input(reads, [("denorm", 0.0), (0.0, "denorm"), ("min", "min")],
+                                          [(0.0, 0.0), (1.0, 0.0), (0.0, 1.0)], weights=w[:3], dof=6),
+        "far_from_origin": seed(rotation(0.1), 3, pts=[(1e6 + x, 1e6 + y) for x, y in src]),
+        "negative_count": seed(affine_m, 6, array_count=-1),
+        "empty": b"",
+    }
+    if "weights" in reads:
+        seeds["zero_weight_sum"] = seed(affine_m, 6, weights=[0.0] * 8)
+        seeds["some_negative_weights"] = seed(rotation(0.3, 1.5, 0.75), 5,
+                                              weights=[2.0 - 0.25 * i for i in range(8)])
+        seeds["weights_cancel"] = seed(affine_m, 4, weights=[1.0, -1.0] * 4)
+        seeds["fewer_weights"] = seed(affine_m, 6, weights=w[:6])
+    seeds["fewer_from_points"] = pairwise_input(reads, affine(affine_m, t, src), src[:7], weights=w, dof=6)
+    return seeds
+
+
+def point_to_line_seeds(reads):
+    src = general_points()
+    m, t = (1.25, -0.25, 0.5, 0.75), (2.0, -1.0)
+    images = affine(m, t, src)
+    w = [1.0 + 0.25 * i for i in range(len(src))] if "weights" in reads else []
+
+    def lines_through(angles, offset=0.0):
+        out = []
+        for i, (x, y) in enumerate(images):
+            a = angles[i % len(angles)]
+            out.append((a, math.cos(a) * y - math.sin(a) * x + offset * (i % 3)))
+        return out
+
+    varied = [0.0, 0.75, 1.5, 2.25, 2.75, 0.25, 1.0, 1.75]
+    seeds = {
+        "exact": pairwise_input(reads, src, lines=lines_through(varied), weights=w),
+        "noisy": pairwise_input(reads, src, lines=lines_through(varied, 0.01), weights=w),
+        "parallel_lines": pairwise_input(reads, src, lines=lines_through([0.5]), weights=w),
+        "too_few": pairwise_input(reads, src[:2], lines=lines_through(varied)[:2], weights=w[:2]),
+        "bad_dof": pairwise_input(reads, src, lines=lines_through(varied), weights=w, dof=5),
+        "negative_threshold": pairwise_input(reads, src, lines=lines_through(varied), weights=w, threshold=-1.0),
+        "nan_line": pairwise_input(reads, src, lines=[("nan", 1.0)] + lines_through(varied)[1:], weights=w),
+        "inf_point": pairwise_input(reads, [("inf", 0.0)] + src[1:], lines=lines_through(varied), weights=w),
+        "far_from_origin": pairwise_input(reads, [(1e3 + x, 1e3 + y) for x, y in src],
+                                          lines=lines_through(varied), weights=w),
+        "fewer_lines": pairwise_input(reads, src, lines=lines_through(varied)[:7], weights=w),
+        "negative_count": pairwise_input(reads, src, lines=lines_through(varied), weights=w, array_count=-1),
+        "refuse_first": pairwise_input(reads, src, lines=lines_through(varied), weights=w, refuse=1),
+        "refuse_second": pairwise_input(reads, src, lines=lines_through(varied), weights=w, refuse=2),
+        "empty": b"",
+    }
+    if "weights" in reads:
+        seeds["zero_weights"] = pairwise_input(reads, src, lines=lines_through(varied), weights=[0.0] * 8)
+        seeds["negative_weights"] = pairwise_input(reads, src, lines=lines_through(varied),
+                                                   weights=[2.0 - 0.5 * i for i in range(8)])
+    return seeds
+
+
+POINT_TO_POINT = point_to_point_seeds(("from",))
+POINT_TO_POINT_WEIGHTED = point_to_point_seeds(("from", "weights"))
+POINT_TO_LINE = point_to_line_seeds(("lines",))
+POINT_TO_LINE_WEIGHTED = point_to_line_seeds(("lines", "weights"))
+
 SEEDS = {
     "kmath_lineFit": (LINE_SEEDS, LINE_REGRESSIONS),
     "kmath_lineFitVector": (LINE_SEEDS, LINE_REGRESSIONS),
+    "kmath_pointToPointFit": (POINT_TO_POINT, {}),
+    "kmath_pointToPointFitWeighted": (POINT_TO_POINT_WEIGHTED, {}),
+    "kmath_pointToPointFitVector": (POINT_TO_POINT, {}),
+    "kmath_pointToPointFitWeightedVector": (POINT_TO_POINT_WEIGHTED, {}),
+    "kmath_pointToLineFit": (POINT_TO_LINE, {}),
+    "kmath_pointToLineFitWeighted": (POINT_TO_LINE_WEIGHTED, {}),
+    "kmath_pointToLineFitVector": (POINT_TO_LINE, {}),
+    "kmath_pointToLineFitWeightedVector": (POINT_TO_LINE_WEIGHTED, {}),
+    "kmath_pointToLineFit6Dof_": (POINT_TO_LINE_WEIGHTED, {}),
 }
 
 

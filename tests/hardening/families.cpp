@@ -412,7 +412,59 @@ int32_t fittedCount(int32_t count) {
     return std::max(count, 0);
 }
 
-constexpr int32_t kSearchMaxPoints = 12;  // O(N^3 log N) searches stay fast
+constexpr int32_t kSearchMaxPoints = 12;   // O(N^3 log N) searches stay fast
+constexpr int32_t kPairwiseMaxPoints = 24;  // closed forms: one or two passes
+
+kmath_pointToPointFitParams pointToPointParams(const FitParams& p) {
+    kmath_pointToPointFitParams out;
+    kmath_pointToPointFitParams_init(&out);
+    out.rmsThreshold = p.rmsThreshold;
+    out.dof = p.dof;
+    return out;
+}
+
+kmath_pointToLineFitParams pointToLineParams(const FitParams& p) {
+    kmath_pointToLineFitParams out;
+    kmath_pointToLineFitParams_init(&out);
+    out.rmsThreshold = p.rmsThreshold;
+    out.dof = p.dof;
+    return out;
+}
+
+// The point-to-line fit streamed through the exported accumulator: every
+// correspondence added with kmath_pointToLineFitUpdateValsWeighted_ (weight 1
+// without weights), solved by kmath_pointToLineFit6Dof_ into the result's
+// transform, its rms from kmath_pointToLineFitRmsError_, accepted by the
+// acceptance rule.
+kStatus streamPointToLine(const FitInput& input, kmath_pointToLineFitResult* result) {
+    kfit_pointLineVals vals;
+    kStatus status = kfit_pointLineVals_init_(&vals);
+    const std::size_t count = std::min(input.points.size(), input.lines.size());
+    for (std::size_t i = 0; i < count && status >= 0; ++i) {
+        const kmath_shapeFLine& line = input.lines[i];
+        const kmath_vect origin{0.0, 0.0};
+        double c = 0.0;
+        double s = 0.0;
+        double delta = 0.0;
+        status = kmath_shapeFLine_getCosine(&line, &c);
+        status = status < 0 ? status : kmath_shapeFLine_getSine(&line, &s);
+        status = status < 0 ? status : kmath_shapeFLine_distanceFrom(&line, &origin, &delta);
+        const double w = i < input.weights.size() ? input.weights[i] : 1.0;
+        status = status < 0 ? status
+                            : kmath_pointToLineFitUpdateValsWeighted_(-s, c, -delta, input.points[i].x,
+                                                                      input.points[i].y, w, &vals);
+    }
+    kmath_xformLinear transform;
+    double rms = 0.0;
+    status = status < 0 ? status : kmath_pointToLineFit6Dof_(&vals, &transform);
+    status = status < 0 ? status : kmath_pointToLineFitRmsError_(&vals, &transform, &rms);
+    if (status >= 0) {
+        result->transform = transform;
+        result->rms = rms;
+        result->accepted = (rms >= input.params.rmsThreshold) ? 0 : 1;
+    }
+    return status;
+}
 
 const FitEntry kEntries[] = {
     {"kmath_lineFit", &kLine,
@@ -431,6 +483,95 @@ const FitEntry kEntries[] = {
      },
      [](const FitInput& input) { return static_cast<int32_t>(input.points.size()); }, false, false, false,
      kSearchMaxPoints},
+
+    {"kmath_pointToPointFit", &kPointToPoint,
+     [](const PreparedInput& in, void* r) {
+         const FitInput& input = in.input();
+         const kmath_pointToPointFitParams params = pointToPointParams(input.params);
+         return kmath_pointToPointFit(&params, input.points.data(), input.fromPoints.data(),
+                                      arrayCount(input, {input.points.size(), input.fromPoints.size()}),
+                                      static_cast<kmath_pointToPointFitResult*>(r));
+     },
+     [](const FitInput& input) {
+         return fittedCount(arrayCount(input, {input.points.size(), input.fromPoints.size()}));
+     },
+     true, false, false, kPairwiseMaxPoints},
+    {"kmath_pointToPointFitWeighted", &kPointToPoint,
+     [](const PreparedInput& in, void* r) {
+         const FitInput& input = in.input();
+         const kmath_pointToPointFitParams params = pointToPointParams(input.params);
+         return kmath_pointToPointFitWeighted(
+             &params, input.points.data(), input.fromPoints.data(), input.weights.data(),
+             arrayCount(input, {input.points.size(), input.fromPoints.size(), input.weights.size()}),
+             static_cast<kmath_pointToPointFitResult*>(r));
+     },
+     [](const FitInput& input) {
+         return fittedCount(arrayCount(input, {input.points.size(), input.fromPoints.size(), input.weights.size()}));
+     },
+     true, false, true, kPairwiseMaxPoints},
+    {"kmath_pointToPointFitVector", &kPointToPoint,
+     [](const PreparedInput& in, void* r) {
+         const kmath_pointToPointFitParams params = pointToPointParams(in.input().params);
+         return kmath_pointToPointFitVector(&params, in.points(), in.fromPoints(),
+                                            static_cast<kmath_pointToPointFitResult*>(r));
+     },
+     [](const FitInput& input) { return static_cast<int32_t>(input.points.size()); }, true, false, false,
+     kPairwiseMaxPoints},
+    {"kmath_pointToPointFitWeightedVector", &kPointToPoint,
+     [](const PreparedInput& in, void* r) {
+         const kmath_pointToPointFitParams params = pointToPointParams(in.input().params);
+         return kmath_pointToPointFitWeightedVector(&params, in.points(), in.fromPoints(), in.weights(),
+                                                    static_cast<kmath_pointToPointFitResult*>(r));
+     },
+     [](const FitInput& input) { return static_cast<int32_t>(input.points.size()); }, true, false, true,
+     kPairwiseMaxPoints},
+
+    {"kmath_pointToLineFit", &kPointToLine,
+     [](const PreparedInput& in, void* r) {
+         const FitInput& input = in.input();
+         const kmath_pointToLineFitParams params = pointToLineParams(input.params);
+         return kmath_pointToLineFit(&params, input.points.data(), input.lines.data(),
+                                     arrayCount(input, {input.points.size(), input.lines.size()}),
+                                     static_cast<kmath_pointToLineFitResult*>(r));
+     },
+     [](const FitInput& input) { return fittedCount(arrayCount(input, {input.points.size(), input.lines.size()})); },
+     false, true, false, kPairwiseMaxPoints},
+    {"kmath_pointToLineFitWeighted", &kPointToLine,
+     [](const PreparedInput& in, void* r) {
+         const FitInput& input = in.input();
+         const kmath_pointToLineFitParams params = pointToLineParams(input.params);
+         return kmath_pointToLineFitWeighted(
+             &params, input.points.data(), input.lines.data(), input.weights.data(),
+             arrayCount(input, {input.points.size(), input.lines.size(), input.weights.size()}),
+             static_cast<kmath_pointToLineFitResult*>(r));
+     },
+     [](const FitInput& input) {
+         return fittedCount(arrayCount(input, {input.points.size(), input.lines.size(), input.weights.size()}));
+     },
+     false, true, true, kPairwiseMaxPoints},
+    {"kmath_pointToLineFitVector", &kPointToLine,
+     [](const PreparedInput& in, void* r) {
+         const kmath_pointToLineFitParams params = pointToLineParams(in.input().params);
+         return kmath_pointToLineFitVector(&params, in.points(), in.lines(),
+                                           static_cast<kmath_pointToLineFitResult*>(r));
+     },
+     [](const FitInput& input) { return static_cast<int32_t>(input.points.size()); }, false, true, false,
+     kPairwiseMaxPoints},
+    {"kmath_pointToLineFitWeightedVector", &kPointToLine,
+     [](const PreparedInput& in, void* r) {
+         const kmath_pointToLineFitParams params = pointToLineParams(in.input().params);
+         return kmath_pointToLineFitWeightedVector(&params, in.points(), in.lines(), in.weights(),
+                                                   static_cast<kmath_pointToLineFitResult*>(r));
+     },
+     [](const FitInput& input) { return static_cast<int32_t>(input.points.size()); }, false, true, true,
+     kPairwiseMaxPoints},
+    // The accumulator exports, streamed (weights used when given).
+    {"kmath_pointToLineFit6Dof_", &kPointToLine,
+     [](const PreparedInput& in, void* r) {
+         return streamPointToLine(in.input(), static_cast<kmath_pointToLineFitResult*>(r));
+     },
+     [](const FitInput& input) { return static_cast<int32_t>(std::min(input.points.size(), input.lines.size())); },
+     false, true, true, kPairwiseMaxPoints},
 };
 
 }  // namespace

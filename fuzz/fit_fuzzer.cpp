@@ -79,7 +79,7 @@ Outcome callChecked(const FitEntry& entry, const PreparedInput& prepared, int64_
     }
     const int32_t count = entry.pointCount(input);
     const std::string problem = status >= 0 ? family.checkSuccess(input, count, result.get())
-                                            : family.checkFailure(input, count, before.get(), result.get());
+                                            : family.checkFailure(input, count, status, before.get(), result.get());
     if (!problem.empty()) {
         fail("status " + statusText(status) + ": " + problem);
     }

@@ -86,7 +86,7 @@ TEST_P(FitAllocationFailure, ReturnsOutOfMemoryAndLeavesTheResultValid) {
                 break;
             }
             EXPECT_EQ(status, ksys_errOutOfMemory) << statusText(status);
-            EXPECT_EQ(family.checkFailure(c.input, count, before.get(), result.get()), "");
+            EXPECT_EQ(family.checkFailure(c.input, count, status, before.get(), result.get()), "");
             EXPECT_EQ(result.destruct(), 0);
             ASSERT_LT(n, kMaxAllocations);
         }

@@ -166,7 +166,8 @@ struct LineRules {
                              normalised && r.line.distance < 0.0 ? "the line's distance is negative" : ""});
     }
 
-    static std::string checkFailure(const FitInput& input, int32_t count, const Result& before, const Result& after) {
+    static std::string checkFailure(const FitInput& input, int32_t count, kStatus, const Result& before,
+                                    const Result& after) {
         const FitParams& p = input.params;
         if (after.accepted != before.accepted) {
             return "a failed fit changed accepted";
@@ -220,7 +221,8 @@ struct CircleRules {
     }
 
     // accepted as it was, except that the algebraic path clears it.
-    static std::string checkFailure(const FitInput& input, int32_t count, const Result& before, const Result& after) {
+    static std::string checkFailure(const FitInput& input, int32_t count, kStatus, const Result& before,
+                                    const Result& after) {
         if (after.accepted != before.accepted && after.accepted != 0) {
             return "a failed fit set accepted";
         }
@@ -261,7 +263,8 @@ struct EllipseRules {
 
     // The result is reset once validation has passed: accepted is as it was
     // or 0.
-    static std::string checkFailure(const FitInput& input, int32_t count, const Result& before, const Result& after) {
+    static std::string checkFailure(const FitInput& input, int32_t count, kStatus, const Result& before,
+                                    const Result& after) {
         if (after.accepted != before.accepted && after.accepted != 0) {
             return "a failed fit set accepted";
         }
@@ -301,7 +304,7 @@ struct ParabolaRules {
         return r.accepted == 1 ? "" : "a successful parabola fit left accepted " + std::to_string(r.accepted);
     }
 
-    static std::string checkFailure(const FitInput&, int32_t, const Result& before, const Result& after) {
+    static std::string checkFailure(const FitInput&, int32_t, kStatus, const Result& before, const Result& after) {
         return after.accepted == 0 || after.accepted == before.accepted ? "" : "a failed fit set accepted";
     }
 };
@@ -333,7 +336,7 @@ struct PlainTransformRules {
     }
 
     // Everything as it was, except the transform the solver had written.
-    static std::string checkFailure(const FitInput&, int32_t, const Result& before, const Result& after) {
+    static std::string checkFailure(const FitInput&, int32_t, kStatus, const Result& before, const Result& after) {
         if (after.accepted != before.accepted) {
             return "a failed fit changed accepted";
         }
@@ -351,6 +354,18 @@ struct PointToPointRules : PlainTransformRules<kmath_pointToPointFitResult> {
 
 struct PointToLineRules : PlainTransformRules<kmath_pointToLineFitResult> {
     static constexpr const char* kName = "point-to-line";
+
+    // Besides the plain rule: only the failure after the solve (no
+    // correspondences or no positive total weight at the rms) leaves a
+    // written transform; a failed check or solve leaves it untouched.
+    static std::string checkFailure(const FitInput& input, int32_t count, kStatus status, const Result& before,
+                                    const Result& after) {
+        const std::string plain = PlainTransformRules::checkFailure(input, count, status, before, after);
+        if (!plain.empty() || status == kmath_errUnderdetermined || sameBytes(after.transform, before.transform)) {
+            return plain;
+        }
+        return "a failed check or solve changed the transform";
+    }
     static constexpr auto construct = kmath_pointToLineFitResult_construct;
     static constexpr auto constructCopy = kmath_pointToLineFitResult_constructCopy;
     static constexpr auto assign = kmath_pointToLineFitResult_assign;
@@ -381,8 +396,10 @@ constexpr Family makeFamily() {
     family.checkSuccess = [](const FitInput& input, int32_t count, const void* r) {
         return Rules::checkSuccess(input, count, *static_cast<const R*>(r));
     };
-    family.checkFailure = [](const FitInput& input, int32_t count, const void* before, const void* after) {
-        return Rules::checkFailure(input, count, *static_cast<const R*>(before), *static_cast<const R*>(after));
+    family.checkFailure = [](const FitInput& input, int32_t count, kStatus status, const void* before,
+                             const void* after) {
+        return Rules::checkFailure(input, count, status, *static_cast<const R*>(before),
+                                   *static_cast<const R*>(after));
     };
     return family;
 }

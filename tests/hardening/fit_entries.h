@@ -99,9 +99,11 @@ struct Family {
     // What a successful fit of `count` points left that breaks the family's
     // rules, or "".
     std::string (*checkSuccess)(const FitInput& input, int32_t count, const void* result);
-    // What a failed fit of `count` points left that the family's failure
-    // rules forbid, given the record as it was before the call (primed), or "".
-    std::string (*checkFailure)(const FitInput& input, int32_t count, const void* before, const void* after);
+    // What a fit of `count` points that failed with `status` left that the
+    // family's failure rules forbid, given the record as it was before the
+    // call (primed), or "".
+    std::string (*checkFailure)(const FitInput& input, int32_t count, kStatus status, const void* before,
+                                const void* after);
 };
 
 // One exported fit function.

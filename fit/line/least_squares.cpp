@@ -48,9 +48,6 @@ struct Search {
     // choose. Each level works on its own copy of the moments, so leaving a
     // point out and putting it back leaves no rounding drift behind.
     kStatus enumerate(const kmath_lineMoments& moments, int32_t depth, int32_t first, int32_t* candidate) {
-        if (depth >= kMaxExhaustive) {
-            return 0;  // never reached: ignoreCount <= kMaxExhaustive
-        }
         const int32_t last = count - (ignoreCount - depth);  // leaves room for the later indices
         for (int32_t i = first; i <= last; ++i) {
             if (depth == 0) {
@@ -59,7 +56,11 @@ struct Search {
             candidate[depth] = i;
             kmath_lineMoments subset = moments;
             lineMomentsRemove(subset, points[i]);
-            if (depth + 1 == ignoreCount) {
+            // ignoreCount is 1 to 3 here (larger counts go to the sorted-window
+            // search); the second test states that bound where the compiler
+            // can see it, so that the recursion provably stays inside
+            // `candidate` (an optimising build otherwise rejects it).
+            if (depth + 1 == ignoreCount || depth + 1 == kMaxExhaustive) {
                 KORFIT_CHECK(evaluate(subset, candidate));
             } else {
                 KORFIT_CHECK(enumerate(subset, depth + 1, i + 1, candidate));

@@ -57,9 +57,11 @@ kStatus kmath_lineFitSortedWindows(const kstd_vector_kmath_vect* points, int32_t
         }
         for (int32_t l = 0; l <= k; ++l) {
             if (l > 0) {
-                // Element l-1 leaves, element N-k+l-1 enters the slot it held:
-                // slot (l-1) mod (N-k), since the slots are reused in turn once
-                // more than N-k elements have left (k > N-k).
+                // Element l-1 leaves, element N-k+l-1 enters the slot it held.
+                // Element j sits in slot j mod (N-k): the first N-k fill the
+                // slots in order and each newcomer takes the slot of the
+                // element N-k before it. (Slot l-1 itself would run past the
+                // window once more points are left out than kept.)
                 const kmath_vect& entering = sorted[kept + l - 1].point;
                 lineMomentsRemove(moments, sorted[l - 1].point);
                 lineMomentsAdd(moments, entering);

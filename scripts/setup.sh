@@ -4,6 +4,10 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ gcc binutils pkgconf libeigen3-dev libgtest-dev libgmock-dev libbenchmark-dev
           ${KORFIT_EXTRA_PACKAGES:-})
+# `setup.sh fuzz`: clang with libFuzzer and its sanitizer runtimes (scripts/fuzz.sh).
+if [ "${1:-}" = "fuzz" ]; then
+    packages+=(clang libclang-rt-14-dev)
+fi
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

@@ -1,0 +1,269 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus (corpus/<entry>/) and the named regression inputs
+(regressions/<entry>/) of the fuzz harnesses, in the byte format that
+fit_input_decoder.h describes. Run it after changing that format or to add
+seeds; the files it writes are committed."""
+import math
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+SPECIAL = {  # index into the decoder's table of special values
+    "inf": 5, "-inf": 6, "nan": 7, "denorm": 8, "-denorm": 9, "min": 10, "max": 11, "-max": 12,
+    "1e300": 15, "-1e300": 16, "1e150": 17, "1e-300": 14, "1e16": 22, "1e6+0.5": 26,
+}
+
+
+def int_field(v):
+    if -2 <= v <= 13:
+        return bytes([v if v >= 0 else v + 16])
+    return bytes([0xF0]) + struct.pack("<i", v)
+
+
+def real_field(v):
+    if isinstance(v, str):
+        return bytes([0x80 + SPECIAL[v]])
+    if v >= 0 and v * 4 == int(v * 4) and v < 16:
+        return bytes([int(v * 4)])
+    if v < 0 and v * 4 == int(v * 4) and v >= -16:
+        return bytes([0x3F + int(-v * 4)])
+    return bytes([0xC0]) + struct.pack("<d", v)
+
+
+def params(ignore=0, threshold="inf", mode=0, dof=6, radius=1.0, method=0, refine=0, iterations=1):
+    return (int_field(ignore) + real_field(threshold) + int_field(mode) + int_field(dof) + real_field(radius) +
+            int_field(method) + int_field(refine) + int_field(iterations))
+
+
+def points_field(points):
+    out = b""
+    for p in points:
+        if isinstance(p, int):  # a copy of earlier point p
+            out += bytes([0, p])
+        else:
+            out += bytes([1]) + real_field(p[0]) + real_field(p[1])
+    return out
+
+
+def line_input(points, refuse=0, array_count=None, **p):
+    flags = 1 if array_count is not None else 0
+    out = params(**p) + bytes([refuse, flags, len(points)])
+    if array_count is not None:
+        out += int_field(array_count)
+    return out + points_field(points)
+
+
+def near_line(n, slope=0.5, outliers=()):
+    pts = []
+    for i in range(n):
+        y = 1.0 + slope * i + 0.01 * ((i * 7) % 5 - 2)
+        if i in outliers:
+            y += 5.0 if i % 2 else -4.0
+        pts.append((float(i), y))
+    return pts
+
+
+LINE_SEEDS = {
+    "all_points": line_input(near_line(6)),
+    "exclude1": line_input(near_line(8, outliers=(3,)), ignore=1),
+    "exclude2": line_input(near_line(8, outliers=(2, 5)), ignore=2),
+    "exclude3": line_input(near_line(9, outliers=(1, 4, 7)), ignore=3, threshold=0.25),
+    "sorted_windows4": line_input(near_line(12, outliers=(0, 3, 8, 11)), ignore=4),
+    "minimum_zone": line_input(near_line(7), mode=1),
+    "minimum_zone_exclude2": line_input(near_line(10, outliers=(2, 6)), ignore=2, mode=1),
+    "nothing_searched": line_input([(0.0, 0.0), (1.0, 1.0)], ignore=3),
+    "one_point": line_input([(1.0, 2.0)]),
+    "square": line_input([(0.0, 0.0), (1.0, 0.0), (1.0, 1.0), (0.0, 1.0)]),
+    "coincident_windows": line_input([(2.5, -1.5), 0, 0, 0, 0, 0], ignore=4),
+    "coincident_zone": line_input([(2.5, -1.5), 0, 0, 0], ignore=1, mode=1),
+    "duplicates": line_input([(1.0, 1.0), (2.0, 2.0), 0, 1, 0, 1, (3.0, 3.5)], ignore=2),
+    "nan_point": line_input([(0.0, 0.0), ("nan", 1.0), (2.0, 2.0), (3.0, 3.0)], ignore=1),
+    "inf_point": line_input([(0.0, 0.0), (1.0, "inf"), (2.0, 2.0), (3.0, 3.0), (4.0, 4.0), (5.0, 5.0)], ignore=4),
+    "huge_points": line_input([("1e300", 0.0), (0.0, "1e300"), ("-1e300", 1.0), ("max", "-max")]),
+    "denormal_points": line_input([("denorm", 0.0), (0.0, "denorm"), ("-denorm", "denorm"), ("min", 0.0)],
+                                  mode=1),
+    "far_from_origin": line_input([(1e6 + i, 1e6 + 0.5 * i) for i in range(6)], ignore=1),
+    "nan_threshold": line_input(near_line(5), threshold="nan"),
+    "negative_threshold": line_input(near_line(5), threshold=-1.0),
+    "zero_threshold": line_input(near_line(5), threshold=0.0),
+    "negative_ignore_count": line_input(near_line(5), ignore=-1),
+    "huge_ignore_count": line_input(near_line(5), ignore=2**31 - 1),
+    "bad_mode": line_input(near_line(5), mode=2),
+    "negative_mode": line_input(near_line(5), mode=-1),
+    "negative_array_count": line_input(near_line(5), array_count=-2),
+    "empty": b"",
+    "refuse_first": line_input(near_line(8), refuse=1, ignore=4),
+    "refuse_third": line_input(near_line(10), refuse=3, ignore=2, mode=1),
+}
+
+LINE_REGRESSIONS = {
+    # k > N - k: the sliding window wrote past the end of its point vector.
+    "sorted_windows_more_left_out_than_kept": line_input(near_line(12, outliers=(3, 8)), ignore=7),
+    "sorted_windows_one_kept_of_many": line_input(near_line(9), ignore=7),
+}
+
+def length_byte(delta):
+    """The size byte of a second array: 0 for the points' length, else -2 .. +2 off it."""
+    return 0 if delta == 0 else 0xE0 + delta + 2
+
+
+def lines_field(lines):
+    out = b""
+    for angle, distance in lines:
+        out += bytes([1]) + real_field(angle) + real_field(distance)
+    return out
+
+
+def pairwise_input(reads, points, from_points=(), lines=(), weights=(), refuse=0, array_count=None, **p):
+    """reads: the arrays the entry reads besides the points, in decoder order ("from", "lines", "weights")."""
+    flags = 1 if array_count is not None else 0
+    out = params(**p) + bytes([refuse, flags, len(points)])
+    lengths = {"from": len(from_points), "lines": len(lines), "weights": len(weights)}
+    for name in ("from", "lines", "weights"):
+        if name in reads:
+            out += bytes([length_byte(lengths[name] - len(points))])
+    if array_count is not None:
+        out += int_field(array_count)
+    out += points_field(points)
+    if "from" in reads:
+        out += points_field(from_points)
+    if "lines" in reads:
+        out += lines_field(lines)
+    if "weights" in reads:
+        out += b"".join(real_field(w) for w in weights)
+    return out
+
+
+def general_points(n=8):
+    return [(round(3.0 * math.cos(0.9 * i) + 0.1 * i, 2), round(2.0 * math.sin(1.3 * i), 2)) for i in range(n)]
+
+
+def affine(m, t, pts):
+    return [(m[0] * x + m[1] * y + t[0], m[2] * x + m[3] * y + t[1]) for x, y in pts]
+
+
+def rotation(angle, sx=1.0, sy=1.0):
+    c, s = math.cos(angle), math.sin(angle)
+    return (c * sx, -s * sy, s * sx, c * sy)
+
+
+def point_to_point_seeds(reads):
+    src = general_points()
+    w = [1.0 + 0.25 * i for i in range(len(src))] if "weights" in reads else []
+    t = (2.0, -1.0)
+
+    def seed(m, dof, pts=src, weights=None, **kw):
+        to = affine(m, t, pts)
+        return pairwise_input(reads, to, pts, weights=w[:len(pts)] if weights is None else weights, dof=dof, **kw)
+
+    affine_m = (1.25, -0.25, 0.5, 0.75)
+    mirror = (math.cos(0.3), math.sin(0.3), math.sin(0.3), -math.cos(0.3))
+    seeds = {
+        "rigid": seed(rotation(0.3), 3),
+        "rigid_reflection": seed(mirror, 3),
+        "similarity": seed(rotation(0.3, 1.5, 1.5), 4),
+        "similarity_two_pairs": seed(rotation(-0.7, 0.5, 0.5), 4, pts=src[:2]),
+        "axis_scaled": seed(rotation(0.3, 1.5, 0.75), 5),
+        "affine": seed(affine_m, 6),
+        "too_few_pairs": seed(affine_m, 6, pts=src[:2]),
+        "coincident_from": pairwise_input(reads, src, [(1.0, 2.0)] * 8, weights=w, dof=6),
+        "from_on_x_axis": pairwise_input(reads, src, [(float(i), 0.0) for i in range(8)], weights=w, dof=6),
+        "bad_dof": seed(affine_m, 7),
+        "negative_dof": seed(affine_m, -1),
+        "negative_threshold": seed(affine_m, 6, threshold=-1.0),
+        "nan_threshold": seed(affine_m, 4, threshold="nan"),
+        "nan_point": pairwise_input(reads, src, [("nan", 1.0)] + src[1:], weights=w, dof=3),
+        "huge_points": pairwise_input(reads, [("1e300", 1.0), (0.0, "1e300"), ("-1e300", 2.0), (1.0, 1.0)],
+                                      [("max", 0.0), (0.0, 1.0), (1.0, "-max"), (2.0, 2.0)], weights=w[:4], dof=5),
+        "denormal_points": pairwise_input(reads, [("denorm", 0.0), (0.0, "denorm"), ("min", "min")],
+                                          [(0.0, 0.0), (1.0, 0.0), (0.0, 1.0)], weights=w[:3], dof=6),
+        "far_from_origin": seed(rotation(0.1), 3, pts=[(1e6 + x, 1e6 + y) for x, y in src]),
+        "negative_count": seed(affine_m, 6, array_count=-1),
+        "empty": b"",
+    }
+    if "weights" in reads:
+        seeds["zero_weight_sum"] = seed(affine_m, 6, weights=[0.0] * 8)
+        seeds["some_negative_weights"] = seed(rotation(0.3, 1.5, 0.75), 5,
+                                              weights=[2.0 - 0.25 * i for i in range(8)])
+        seeds["weights_cancel"] = seed(affine_m, 4, weights=[1.0, -1.0] * 4)
+        seeds["fewer_weights"] = seed(affine_m, 6, weights=w[:6])
+    seeds["fewer_from_points"] = pairwise_input(reads, affine(affine_m, t, src), src[:7], weights=w, dof=6)
+    return seeds
+
+
+def point_to_line_seeds(reads):
+    src = general_points()
+    m, t = (1.25, -0.25, 0.5, 0.75), (2.0, -1.0)
+    images = affine(m, t, src)
+    w = [1.0 + 0.25 * i for i in range(len(src))] if "weights" in reads else []
+
+    def lines_through(angles, offset=0.0):
+        out = []
+        for i, (x, y) in enumerate(images):
+            a = angles[i % len(angles)]
+            out.append((a, math.cos(a) * y - math.sin(a) * x + offset * (i % 3)))
+        return out
+
+    varied = [0.0, 0.75, 1.5, 2.25, 2.75, 0.25, 1.0, 1.75]
+    seeds = {
+        "exact": pairwise_input(reads, src, lines=lines_through(varied), weights=w),
+        "noisy": pairwise_input(reads, src, lines=lines_through(varied, 0.01), weights=w),
+        "parallel_lines": pairwise_input(reads, src, lines=lines_through([0.5]), weights=w),
+        "too_few": pairwise_input(reads, src[:2], lines=lines_through(varied)[:2], weights=w[:2]),
+        "bad_dof": pairwise_input(reads, src, lines=lines_through(varied), weights=w, dof=5),
+        "negative_threshold": pairwise_input(reads, src, lines=lines_through(varied), weights=w, threshold=-1.0),
+        "nan_line": pairwise_input(reads, src, lines=[("nan", 1.0)] + lines_through(varied)[1:], weights=w),
+        "inf_point": pairwise_input(reads, [("inf", 0.0)] + src[1:], lines=lines_through(varied), weights=w),
+        "far_from_origin": pairwise_input(reads, [(1e3 + x, 1e3 + y) for x, y in src],
+                                          lines=lines_through(varied), weights=w),
+        "fewer_lines": pairwise_input(reads, src, lines=lines_through(varied)[:7], weights=w),
+        "negative_count": pairwise_input(reads, src, lines=lines_through(varied), weights=w, array_count=-1),
+        "refuse_first": pairwise_input(reads, src, lines=lines_through(varied), weights=w, refuse=1),
+        "refuse_second": pairwise_input(reads, src, lines=lines_through(varied), weights=w, refuse=2),
+        "empty": b"",
+    }
+    if "weights" in reads:
+        seeds["zero_weights"] = pairwise_input(reads, src, lines=lines_through(varied), weights=[0.0] * 8)
+        seeds["negative_weights"] = pairwise_input(reads, src, lines=lines_through(varied),
+                                                   weights=[2.0 - 0.5 * i for i in range(8)])
+    return seeds
+
+
+POINT_TO_POINT = point_to_point_seeds(("from",))
+POINT_TO_POINT_WEIGHTED = point_to_point_seeds(("from", "weights"))
+POINT_TO_LINE = point_to_line_seeds(("lines",))
+POINT_TO_LINE_WEIGHTED = point_to_line_seeds(("lines", "weights"))
+
+SEEDS = {
+    "kmath_lineFit": (LINE_SEEDS, LINE_REGRESSIONS),
+    "kmath_lineFitVector": (LINE_SEEDS, LINE_REGRESSIONS),
+    "kmath_pointToPointFit": (POINT_TO_POINT, {}),
+    "kmath_pointToPointFitWeighted": (POINT_TO_POINT_WEIGHTED, {}),
+    "kmath_pointToPointFitVector": (POINT_TO_POINT, {}),
+    "kmath_pointToPointFitWeightedVector": (POINT_TO_POINT_WEIGHTED, {}),
+    "kmath_pointToLineFit": (POINT_TO_LINE, {}),
+    "kmath_pointToLineFitWeighted": (POINT_TO_LINE_WEIGHTED, {}),
+    "kmath_pointToLineFitVector": (POINT_TO_LINE, {}),
+    "kmath_pointToLineFitWeightedVector": (POINT_TO_LINE_WEIGHTED, {}),
+    "kmath_pointToLineFit6Dof_": (POINT_TO_LINE_WEIGHTED, {}),
+}
+
+
+def write(folder, entry, inputs):
+    path = os.path.join(HERE, folder, entry)
+    os.makedirs(path, exist_ok=True)
+    for name, data in inputs.items():
+        with open(os.path.join(path, name), "wb") as f:
+            f.write(data)
+
+
+def main():
+    for entry, (seeds, regressions) in SEEDS.items():
+        write("corpus", entry, seeds)
+        if regressions:
+            write("regressions", entry, regressions)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,613 @@
+// The family-specific half of the table: one rules struct per result record
+// and one row per exported fit function. A new family adds its rules struct,
+// a row in kFamilies and its rows in kEntries; the harnesses pick them up.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+
+#include "fit_entries.h"
+
+namespace korfit_hardening {
+
+namespace {
+
+// ---- helpers shared by the rules -----------------------------------------
+
+constexpr double kPrimedRms = 42.0;
+constexpr int32_t kPrimedIndices[] = {7, 8};
+
+template <class T>
+void append(Snapshot& out, const T& value) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+    out.insert(out.end(), bytes, bytes + sizeof(T));
+}
+
+void appendIndices(Snapshot& out, const kstd_vector32& indices) {
+    append(out, indices.size);
+    for (int32_t i = 0; i < indices.size; ++i) {
+        append(out, indices.begin[i]);
+    }
+}
+
+template <class T>
+bool sameBytes(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+std::vector<int32_t> valuesOf(const kstd_vector32& v) {
+    return std::vector<int32_t>(v.begin, v.begin + v.size);
+}
+
+kStatus primeIndices(kstd_vector32* indices) {
+    for (const int32_t index : kPrimedIndices) {
+        const kStatus status = kstd_vector32_pushBack(indices, &index);
+        if (status < 0) {
+            return status;
+        }
+    }
+    return 0;
+}
+
+// The acceptance rule: 1 exactly when not (rms >= threshold).
+std::string checkAccepted(int32_t accepted, double rms, double threshold) {
+    const int32_t expected = (rms >= threshold) ? 0 : 1;
+    return accepted == expected ? "" : "accepted is " + std::to_string(accepted) + ", the rule gives " +
+                                           std::to_string(expected);
+}
+
+// Left-out indices: at most `most` (exactly `exactly` when >= 0) distinct
+// indices in [0, count), ascending when asked.
+std::string checkIndices(const kstd_vector32& indices, int32_t count, int32_t most, int32_t exactly,
+                         bool ascending) {
+    const std::vector<int32_t> values = valuesOf(indices);
+    const auto size = static_cast<int32_t>(values.size());
+    if (exactly >= 0 && size != exactly) {
+        return "ignoredIndices has " + std::to_string(size) + " entries, expected " + std::to_string(exactly);
+    }
+    if (size > std::max(most, 0)) {
+        return "ignoredIndices has " + std::to_string(size) + " entries, at most " + std::to_string(most) +
+               " allowed";
+    }
+    std::set<int32_t> seen;
+    for (const int32_t index : values) {
+        if (index < 0 || index >= count) {
+            return "ignoredIndices holds " + std::to_string(index) + ", outside [0, " + std::to_string(count) + ")";
+        }
+        if (!seen.insert(index).second) {
+            return "ignoredIndices holds " + std::to_string(index) + " twice";
+        }
+    }
+    if (ascending && !std::is_sorted(values.begin(), values.end())) {
+        return "ignoredIndices is not ascending";
+    }
+    return "";
+}
+
+// After a failure an owned index vector holds its earlier elements or what
+// the search had stored (valid indices, at most `most`).
+std::string checkIndicesAfterFailure(const kstd_vector32& before, const kstd_vector32& after, int32_t count,
+                                     int32_t most) {
+    if (valuesOf(before) == valuesOf(after)) {
+        return "";
+    }
+    const std::string problem = checkIndices(after, count, most, -1, false);
+    return problem.empty() ? "" : "after the failure " + problem;
+}
+
+std::string firstProblem(std::initializer_list<std::string> problems) {
+    for (const std::string& problem : problems) {
+        if (!problem.empty()) {
+            return problem;
+        }
+    }
+    return "";
+}
+
+// ---- line -------------------------------------------------------------
+
+struct LineRules {
+    using Result = kmath_lineFitResult;
+    static constexpr const char* kName = "line";
+    static constexpr auto construct = kmath_lineFitResult_construct;
+    static constexpr auto constructCopy = kmath_lineFitResult_constructCopy;
+    static constexpr auto assign = kmath_lineFitResult_assign;
+    static constexpr auto reset = kmath_lineFitResult_reset;
+    static constexpr auto destruct = kmath_lineFitResult_destruct;
+
+    static kmath_lineFitParams params(const FitParams& p) {
+        kmath_lineFitParams out;
+        kmath_lineFitParams_init(&out);
+        out.ignoreCount = p.ignoreCount;
+        out.rmsThreshold = p.rmsThreshold;
+        out.mode = p.mode;
+        return out;
+    }
+
+    static kStatus prime(Result* r) {
+        r->accepted = 1;
+        r->rms = kPrimedRms;
+        const kStatus status = kmath_shapeFLine_initCosSinDistance(&r->line, 0.6, 0.8, 3.0);
+        return status < 0 ? status : primeIndices(&r->ignoredIndices);
+    }
+
+    static Snapshot snapshot(const Result& r) {
+        Snapshot out;
+        append(out, r.accepted);
+        append(out, r.line);
+        append(out, r.rms);
+        appendIndices(out, r.ignoredIndices);
+        return out;
+    }
+
+    // The searches over pair directions write the line only at their end.
+    static bool writesLineAtEnd(const FitParams& p) { return p.mode == 1 || p.ignoreCount >= 4; }
+
+    static std::string checkSuccess(const FitInput& input, int32_t count, const Result& r) {
+        const FitParams& p = input.params;
+        const int32_t k = p.ignoreCount;
+        std::string indices;
+        if (p.mode == 0 && k <= 3) {
+            // A search keeps a candidate only when its rms is below +infinity
+            // (so never a NaN one); with none kept, or nothing searched
+            // (N <= k), rms stays +infinity and no index is stored.
+            const bool kept = r.rms != std::numeric_limits<double>::infinity();
+            const bool searched = k == 0 || count > k;
+            indices = checkIndices(r.ignoredIndices, count, k, kept ? k : 0, true);
+            if (indices.empty() && !searched && kept) {
+                indices = "nothing was searched but rms is not +infinity";
+            }
+        } else {
+            indices = checkIndices(r.ignoredIndices, count, k, k, false);
+        }
+        const bool normalised = p.mode == 0 && (k == 0 || count > k);
+        return firstProblem({checkAccepted(r.accepted, r.rms, p.rmsThreshold), indices,
+                             r.rms < 0.0 ? "rms is negative" : "",
+                             normalised && r.line.distance < 0.0 ? "the line's distance is negative" : ""});
+    }
+
+    static std::string checkFailure(const FitInput& input, int32_t count, kStatus, const Result& before,
+                                    const Result& after) {
+        const FitParams& p = input.params;
+        if (after.accepted != before.accepted) {
+            return "a failed fit changed accepted";
+        }
+        if (sameBytes(after.rms, before.rms)) {
+            // The algorithm never started: nothing may have been written.
+            if (!sameBytes(after.line, before.line) || valuesOf(after.ignoredIndices) != valuesOf(before.ignoredIndices)) {
+                return "a fit that failed before its algorithm ran changed the result";
+            }
+            return "";
+        }
+        if (writesLineAtEnd(p) && !sameBytes(after.line, before.line)) {
+            return "a failed pair-direction search changed the line";
+        }
+        return checkIndicesAfterFailure(before.ignoredIndices, after.ignoredIndices, count, p.ignoreCount);
+    }
+};
+
+// ---- circle, ellipse (records only so far) --------------------------------
+
+struct CircleRules {
+    using Result = kmath_circleFitResult;
+    static constexpr const char* kName = "circle";
+    static constexpr auto construct = kmath_circleFitResult_construct;
+    static constexpr auto constructCopy = kmath_circleFitResult_constructCopy;
+    static constexpr auto assign = kmath_circleFitResult_assign;
+    static constexpr auto reset = kmath_circleFitResult_reset;
+    static constexpr auto destruct = kmath_circleFitResult_destruct;
+
+    static kStatus prime(Result* r) {
+        r->accepted = 1;
+        r->rms = kPrimedRms;
+        r->center = kmath_vect{3.0, -4.0};
+        r->radius = 5.0;
+        return primeIndices(&r->ignoredIndices);
+    }
+
+    static Snapshot snapshot(const Result& r) {
+        Snapshot out;
+        append(out, r.accepted);
+        append(out, r.center);
+        append(out, r.radius);
+        append(out, r.rms);
+        appendIndices(out, r.ignoredIndices);
+        return out;
+    }
+
+    static std::string checkSuccess(const FitInput& input, int32_t count, const Result& r) {
+        return firstProblem({checkAccepted(r.accepted, r.rms, input.params.rmsThreshold),
+                             checkIndices(r.ignoredIndices, count, input.params.ignoreCount, -1, false)});
+    }
+
+    // accepted as it was, except that the algebraic path clears it.
+    static std::string checkFailure(const FitInput& input, int32_t count, kStatus, const Result& before,
+                                    const Result& after) {
+        if (after.accepted != before.accepted && after.accepted != 0) {
+            return "a failed fit set accepted";
+        }
+        return checkIndicesAfterFailure(before.ignoredIndices, after.ignoredIndices, count, input.params.ignoreCount);
+    }
+};
+
+struct EllipseRules {
+    using Result = kmath_ellipseFitResult;
+    static constexpr const char* kName = "ellipse";
+    static constexpr auto construct = kmath_ellipseFitResult_construct;
+    static constexpr auto constructCopy = kmath_ellipseFitResult_constructCopy;
+    static constexpr auto assign = kmath_ellipseFitResult_assign;
+    static constexpr auto reset = kmath_ellipseFitResult_reset;
+    static constexpr auto destruct = kmath_ellipseFitResult_destruct;
+
+    static kStatus prime(Result* r) {
+        r->accepted = 1;
+        r->rms = kPrimedRms;
+        const kmath_xformLinear xform{{1.0, 2.0}, {3.0, 0.0, 0.0, 2.0}};
+        const kStatus status = kmath_shapeEllipse_initFromXform(&r->ellipse, &xform);
+        return status < 0 ? status : primeIndices(&r->ignoredIndices);
+    }
+
+    static Snapshot snapshot(const Result& r) {
+        Snapshot out;
+        append(out, r.accepted);
+        append(out, r.ellipse);
+        append(out, r.rms);
+        appendIndices(out, r.ignoredIndices);
+        return out;
+    }
+
+    static std::string checkSuccess(const FitInput& input, int32_t count, const Result& r) {
+        return firstProblem({checkAccepted(r.accepted, r.rms, input.params.rmsThreshold),
+                             checkIndices(r.ignoredIndices, count, input.params.ignoreCount, -1, false)});
+    }
+
+    // The result is reset once validation has passed: accepted is as it was
+    // or 0.
+    static std::string checkFailure(const FitInput& input, int32_t count, kStatus, const Result& before,
+                                    const Result& after) {
+        if (after.accepted != before.accepted && after.accepted != 0) {
+            return "a failed fit set accepted";
+        }
+        return checkIndicesAfterFailure(before.ignoredIndices, after.ignoredIndices, count, input.params.ignoreCount);
+    }
+};
+
+// ---- parabola (records only so far) ---------------------------------------
+
+struct ParabolaRules {
+    using Result = kmath_parabolaFitResult;
+    static constexpr const char* kName = "parabola";
+    static constexpr auto construct = kmath_parabolaFitResult_construct;
+    static constexpr auto constructCopy = kmath_parabolaFitResult_constructCopy;
+    static constexpr auto assign = kmath_parabolaFitResult_assign;
+    static constexpr auto reset = kmath_parabolaFitResult_reset;
+    static constexpr auto destruct = kmath_parabolaFitResult_destruct;
+
+    static kStatus prime(Result* r) {
+        r->accepted = 1;
+        r->rms = kPrimedRms;
+        const double angle = 0.5;
+        r->parabola.coefficient = 2.0;
+        return kmath_xformRigid_initAngleTransElements(&r->parabola.pose, &angle, 1.0, -1.0);
+    }
+
+    static Snapshot snapshot(const Result& r) {
+        Snapshot out;
+        append(out, r.accepted);
+        append(out, r.parabola);
+        append(out, r.rms);
+        return out;
+    }
+
+    // accepted is 0 on entry and 1 after a successful fit.
+    static std::string checkSuccess(const FitInput&, int32_t, const Result& r) {
+        return r.accepted == 1 ? "" : "a successful parabola fit left accepted " + std::to_string(r.accepted);
+    }
+
+    static std::string checkFailure(const FitInput&, int32_t, kStatus, const Result& before, const Result& after) {
+        return after.accepted == 0 || after.accepted == before.accepted ? "" : "a failed fit set accepted";
+    }
+};
+
+// ---- point-to-point, point-to-line --------------------------------------
+
+template <class R>
+struct PlainTransformRules {
+    using Result = R;
+
+    static kStatus prime(Result* r) {
+        r->accepted = 1;
+        r->rms = kPrimedRms;
+        r->transform = kmath_xformLinear{{5.0, -6.0}, {0.0, -2.0, 2.0, 0.0}};
+        return 0;
+    }
+
+    static Snapshot snapshot(const Result& r) {
+        Snapshot out;
+        append(out, r.accepted);
+        append(out, r.transform);
+        append(out, r.rms);
+        return out;
+    }
+
+    static std::string checkSuccess(const FitInput& input, int32_t, const Result& r) {
+        return firstProblem({checkAccepted(r.accepted, r.rms, input.params.rmsThreshold),
+                             r.rms < 0.0 ? "rms is negative" : ""});
+    }
+
+    // Everything as it was, except the transform the solver had written.
+    static std::string checkFailure(const FitInput&, int32_t, kStatus, const Result& before, const Result& after) {
+        if (after.accepted != before.accepted) {
+            return "a failed fit changed accepted";
+        }
+        return sameBytes(after.rms, before.rms) ? "" : "a failed fit changed rms";
+    }
+};
+
+struct PointToPointRules : PlainTransformRules<kmath_pointToPointFitResult> {
+    static constexpr const char* kName = "point-to-point";
+    static constexpr auto construct = kmath_pointToPointFitResult_construct;
+    static constexpr auto constructCopy = kmath_pointToPointFitResult_constructCopy;
+    static constexpr auto assign = kmath_pointToPointFitResult_assign;
+    static constexpr auto destruct = kmath_pointToPointFitResult_destruct;
+};
+
+struct PointToLineRules : PlainTransformRules<kmath_pointToLineFitResult> {
+    static constexpr const char* kName = "point-to-line";
+
+    // Besides the plain rule: only the failure after the solve (no
+    // correspondences or no positive total weight at the rms) leaves a
+    // written transform; a failed check or solve leaves it untouched.
+    static std::string checkFailure(const FitInput& input, int32_t count, kStatus status, const Result& before,
+                                    const Result& after) {
+        const std::string plain = PlainTransformRules::checkFailure(input, count, status, before, after);
+        if (!plain.empty() || status == kmath_errUnderdetermined || sameBytes(after.transform, before.transform)) {
+            return plain;
+        }
+        return "a failed check or solve changed the transform";
+    }
+    static constexpr auto construct = kmath_pointToLineFitResult_construct;
+    static constexpr auto constructCopy = kmath_pointToLineFitResult_constructCopy;
+    static constexpr auto assign = kmath_pointToLineFitResult_assign;
+    static constexpr auto destruct = kmath_pointToLineFitResult_destruct;
+};
+
+// ---- the type-erased rows ----------------------------------------------
+
+// Rules without a `reset` member describe records without Result_reset.
+
+template <class Rules>
+constexpr Family makeFamily() {
+    using R = typename Rules::Result;
+    Family family{};
+    family.name = Rules::kName;
+    family.resultSize = sizeof(R);
+    family.construct = [](void* r) { return Rules::construct(static_cast<R*>(r)); };
+    family.constructCopy = [](void* r, const void* o) {
+        return Rules::constructCopy(static_cast<R*>(r), static_cast<const R*>(o));
+    };
+    family.assign = [](void* r, const void* o) { return Rules::assign(static_cast<R*>(r), static_cast<const R*>(o)); };
+    if constexpr (requires { Rules::reset; }) {
+        family.reset = [](void* r) { return Rules::reset(static_cast<R*>(r)); };
+    }
+    family.destruct = [](void* r) { return Rules::destruct(static_cast<R*>(r)); };
+    family.prime = [](void* r) { return Rules::prime(static_cast<R*>(r)); };
+    family.snapshot = [](const void* r) { return Rules::snapshot(*static_cast<const R*>(r)); };
+    family.checkSuccess = [](const FitInput& input, int32_t count, const void* r) {
+        return Rules::checkSuccess(input, count, *static_cast<const R*>(r));
+    };
+    family.checkFailure = [](const FitInput& input, int32_t count, kStatus status, const void* before,
+                             const void* after) {
+        return Rules::checkFailure(input, count, status, *static_cast<const R*>(before),
+                                   *static_cast<const R*>(after));
+    };
+    return family;
+}
+
+constexpr Family kLine = makeFamily<LineRules>();
+constexpr Family kCircle = makeFamily<CircleRules>();
+constexpr Family kEllipse = makeFamily<EllipseRules>();
+constexpr Family kParabola = makeFamily<ParabolaRules>();
+constexpr Family kPointToPoint = makeFamily<PointToPointRules>();
+constexpr Family kPointToLine = makeFamily<PointToLineRules>();
+
+constexpr const Family* kFamilies[] = {&kLine, &kCircle, &kEllipse, &kParabola, &kPointToPoint, &kPointToLine};
+
+// ---- the fit entries ----------------------------------------------------
+
+// The count an array entry is given: the common length of the arrays it
+// reads, lowered by the input's arrayCount.
+int32_t arrayCount(const FitInput& input, std::initializer_list<std::size_t> lengths) {
+    auto count = static_cast<int32_t>(std::min(lengths));
+    if (input.arrayCount) {
+        count = std::min(count, *input.arrayCount);
+    }
+    return count;
+}
+
+int32_t fittedCount(int32_t count) {
+    return std::max(count, 0);
+}
+
+constexpr int32_t kSearchMaxPoints = 12;   // O(N^3 log N) searches stay fast
+constexpr int32_t kPairwiseMaxPoints = 24;  // closed forms: one or two passes
+
+kmath_pointToPointFitParams pointToPointParams(const FitParams& p) {
+    kmath_pointToPointFitParams out;
+    kmath_pointToPointFitParams_init(&out);
+    out.rmsThreshold = p.rmsThreshold;
+    out.dof = p.dof;
+    return out;
+}
+
+kmath_pointToLineFitParams pointToLineParams(const FitParams& p) {
+    kmath_pointToLineFitParams out;
+    kmath_pointToLineFitParams_init(&out);
+    out.rmsThreshold = p.rmsThreshold;
+    out.dof = p.dof;
+    return out;
+}
+
+// The point-to-line fit streamed through the exported accumulator: every
+// correspondence added with kmath_pointToLineFitUpdateValsWeighted_ (weight 1
+// without weights), solved by kmath_pointToLineFit6Dof_ into the result's
+// transform, its rms from kmath_pointToLineFitRmsError_, accepted by the
+// acceptance rule.
+kStatus streamPointToLine(const FitInput& input, kmath_pointToLineFitResult* result) {
+    kfit_pointLineVals vals;
+    kStatus status = kfit_pointLineVals_init_(&vals);
+    const std::size_t count = std::min(input.points.size(), input.lines.size());
+    for (std::size_t i = 0; i < count && status >= 0; ++i) {
+        const kmath_shapeFLine& line = input.lines[i];
+        const kmath_vect origin{0.0, 0.0};
+        double c = 0.0;
+        double s = 0.0;
+        double delta = 0.0;
+        status = kmath_shapeFLine_getCosine(&line, &c);
+        status = status < 0 ? status : kmath_shapeFLine_getSine(&line, &s);
+        status = status < 0 ? status : kmath_shapeFLine_distanceFrom(&line, &origin, &delta);
+        const double w = i < input.weights.size() ? input.weights[i] : 1.0;
+        status = status < 0 ? status
+                            : kmath_pointToLineFitUpdateValsWeighted_(-s, c, -delta, input.points[i].x,
+                                                                      input.points[i].y, w, &vals);
+    }
+    kmath_xformLinear transform;
+    double rms = 0.0;
+    status = status < 0 ? status : kmath_pointToLineFit6Dof_(&vals, &transform);
+    status = status < 0 ? status : kmath_pointToLineFitRmsError_(&vals, &transform, &rms);
+    if (status >= 0) {
+        result->transform = transform;
+        result->rms = rms;
+        result->accepted = (rms >= input.params.rmsThreshold) ? 0 : 1;
+    }
+    return status;
+}
+
+const FitEntry kEntries[] = {
+    {"kmath_lineFit", &kLine,
+     [](const PreparedInput& in, void* r) {
+         const FitInput& input = in.input();
+         const kmath_lineFitParams params = LineRules::params(input.params);
+         return kmath_lineFit(input.points.data(), arrayCount(input, {input.points.size()}), &params,
+                              static_cast<kmath_lineFitResult*>(r));
+     },
+     [](const FitInput& input) { return fittedCount(arrayCount(input, {input.points.size()})); }, false, false,
+     false, kSearchMaxPoints},
+    {"kmath_lineFitVector", &kLine,
+     [](const PreparedInput& in, void* r) {
+         const kmath_lineFitParams params = LineRules::params(in.input().params);
+         return kmath_lineFitVector(in.points(), &params, static_cast<kmath_lineFitResult*>(r));
+     },
+     [](const FitInput& input) { return static_cast<int32_t>(input.points.size()); }, false, false, false,
+     kSearchMaxPoints},
+
+    {"kmath_pointToPointFit", &kPointToPoint,
+     [](const PreparedInput& in, void* r) {
+         const FitInput& input = in.input();
+         const kmath_pointToPointFitParams params = pointToPointParams(input.params);
+         return kmath_pointToPointFit(&params, input.points.data(), input.fromPoints.data(),
+                                      arrayCount(input, {input.points.size(), input.fromPoints.size()}),
+                                      static_cast<kmath_pointToPointFitResult*>(r));
+     },
+     [](const FitInput& input) {
+         return fittedCount(arrayCount(input, {input.points.size(), input.fromPoints.size()}));
+     },
+     true, false, false, kPairwiseMaxPoints},
+    {"kmath_pointToPointFitWeighted", &kPointToPoint,
+     [](const PreparedInput& in, void* r) {
+         const FitInput& input = in.input();
+         const kmath_pointToPointFitParams params = pointToPointParams(input.params);
+         return kmath_pointToPointFitWeighted(
+             &params, input.points.data(), input.fromPoints.data(), input.weights.data(),
+             arrayCount(input, {input.points.size(), input.fromPoints.size(), input.weights.size()}),
+             static_cast<kmath_pointToPointFitResult*>(r));
+     },
+     [](const FitInput& input) {
+         return fittedCount(arrayCount(input, {input.points.size(), input.fromPoints.size(), input.weights.size()}));
+     },
+     true, false, true, kPairwiseMaxPoints},
+    {"kmath_pointToPointFitVector", &kPointToPoint,
+     [](const PreparedInput& in, void* r) {
+         const kmath_pointToPointFitParams params = pointToPointParams(in.input().params);
+         return kmath_pointToPointFitVector(&params, in.points(), in.fromPoints(),
+                                            static_cast<kmath_pointToPointFitResult*>(r));
+     },
+     [](const FitInput& input) { return static_cast<int32_t>(input.points.size()); }, true, false, false,
+     kPairwiseMaxPoints},
+    {"kmath_pointToPointFitWeightedVector", &kPointToPoint,
+     [](const PreparedInput& in, void* r) {
+         const kmath_pointToPointFitParams params = pointToPointParams(in.input().params);
+         return kmath_pointToPointFitWeightedVector(&params, in.points(), in.fromPoints(), in.weights(),
+                                                    static_cast<kmath_pointToPointFitResult*>(r));
+     },
+     [](const FitInput& input) { return static_cast<int32_t>(input.points.size()); }, true, false, true,
+     kPairwiseMaxPoints},
+
+    {"kmath_pointToLineFit", &kPointToLine,
+     [](const PreparedInput& in, void* r) {
+         const FitInput& input = in.input();
+         const kmath_pointToLineFitParams params = pointToLineParams(input.params);
+         return kmath_pointToLineFit(&params, input.points.data(), input.lines.data(),
+                                     arrayCount(input, {input.points.size(), input.lines.size()}),
+                                     static_cast<kmath_pointToLineFitResult*>(r));
+     },
+     [](const FitInput& input) { return fittedCount(arrayCount(input, {input.points.size(), input.lines.size()})); },
+     false, true, false, kPairwiseMaxPoints},
+    {"kmath_pointToLineFitWeighted", &kPointToLine,
+     [](const PreparedInput& in, void* r) {
+         const FitInput& input = in.input();
+         const kmath_pointToLineFitParams params = pointToLineParams(input.params);
+         return kmath_pointToLineFitWeighted(
+             &params, input.points.data(), input.lines.data(), input.weights.data(),
+             arrayCount(input, {input.points.size(), input.lines.size(), input.weights.size()}),
+             static_cast<kmath_pointToLineFitResult*>(r));
+     },
+     [](const FitInput& input) {
+         return fittedCount(arrayCount(input, {input.points.size(), input.lines.size(), input.weights.size()}));
+     },
+     false, true, true, kPairwiseMaxPoints},
+    {"kmath_pointToLineFitVector", &kPointToLine,
+     [](const PreparedInput& in, void* r) {
+         const kmath_pointToLineFitParams params = pointToLineParams(in.input().params);
+         return kmath_pointToLineFitVector(&params, in.points(), in.lines(),
+                                           static_cast<kmath_pointToLineFitResult*>(r));
+     },
+     [](const FitInput& input) { return static_cast<int32_t>(input.points.size()); }, false, true, false,
+     kPairwiseMaxPoints},
+    {"kmath_pointToLineFitWeightedVector", &kPointToLine,
+     [](const PreparedInput& in, void* r) {
+         const kmath_pointToLineFitParams params = pointToLineParams(in.input().params);
+         return kmath_pointToLineFitWeightedVector(&params, in.points(), in.lines(), in.weights(),
+                                                   static_cast<kmath_pointToLineFitResult*>(r));
+     },
+     [](const FitInput& input) { return static_cast<int32_t>(input.points.size()); }, false, true, true,
+     kPairwiseMaxPoints},
+    // The accumulator exports, streamed (weights used when given).
+    {"kmath_pointToLineFit6Dof_", &kPointToLine,
+     [](const PreparedInput& in, void* r) {
+         return streamPointToLine(in.input(), static_cast<kmath_pointToLineFitResult*>(r));
+     },
+     [](const FitInput& input) { return static_cast<int32_t>(std::min(input.points.size(), input.lines.size())); },
+     false, true, true, kPairwiseMaxPoints},
+};
+
+}  // namespace
+
+std::span<const Family* const> families() {
+    return kFamilies;
+}
+
+std::span<const FitEntry> fitEntries() {
+    return kEntries;
+}
+
+const FitEntry* findFitEntry(std::string_view name) {
+    for (const FitEntry& entry : kEntries) {
+        if (name == entry.name) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace korfit_hardening

@@ -1,0 +1,244 @@
+#include "fit_cases.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace korfit_hardening {
+
+namespace {
+
+// Twelve points near y = 0.5 x + 1 with a small deterministic wobble and two
+// far outliers (indices 3 and 8), so that every search has a clear winner.
+std::vector<kmath_vect> lineWithOutliers() {
+    std::vector<kmath_vect> points;
+    for (int i = 0; i < 12; ++i) {
+        const double x = i;
+        const double wobble = 0.01 * ((i * 7) % 5 - 2);
+        points.push_back({x, 0.5 * x + 1.0 + wobble});
+    }
+    points[3].y += 5.0;
+    points[8].y -= 4.0;
+    return points;
+}
+
+std::vector<kmath_vect> coincident() {
+    return std::vector<kmath_vect>(6, kmath_vect{2.5, -1.5});
+}
+
+std::vector<kmath_vect> squareCorners() {
+    return {{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}};
+}
+
+struct LinePath {
+    const char* name;
+    int32_t ignoreCount;
+    int32_t mode;
+    std::vector<kmath_vect> points;
+    double rmsThreshold = std::numeric_limits<double>::infinity();
+};
+
+std::vector<LinePath> linePaths() {
+    return {
+        {"allPoints", 0, 0, lineWithOutliers()},
+        {"exclude1", 1, 0, lineWithOutliers()},
+        {"exclude2", 2, 0, lineWithOutliers()},
+        {"exclude3", 3, 0, lineWithOutliers(), 0.05},
+        {"sortedWindows4", 4, 0, lineWithOutliers()},
+        // Regression: with more points left out than kept (k > N - k) the
+        // sliding window wrote past the end of its point vector.
+        {"sortedWindowsMoreLeftOutThanKept", 7, 0, lineWithOutliers()},
+        {"minimumZone", 0, 1, lineWithOutliers()},
+        {"minimumZoneExclude2", 2, 1, lineWithOutliers()},
+        {"nothingSearched", 3, 0, {{0.0, 0.0}, {1.0, 1.0}}},
+        {"onePointDegenerate", 0, 0, {{1.0, 2.0}}},
+        {"isotropicDegenerate", 0, 0, squareCorners()},
+        {"subsetOfOneDegenerate", 2, 0, {{0.0, 0.0}, {1.0, 1.0}, {2.0, 0.0}}},
+        {"sortedWindowsCoincident", 4, 0, coincident()},
+        {"minimumZoneCoincident", 1, 1, coincident()},
+        {"badMode", 0, 2, lineWithOutliers()},
+        {"negativeThreshold", 0, 0, lineWithOutliers(), -1.0},
+        {"negativeIgnoreCount", -1, 0, lineWithOutliers()},
+    };
+}
+
+// ---- pairwise fits ------------------------------------------------------
+
+kmath_vect mapped(const kmath_xformLinear& t, const kmath_vect& p) {
+    return {t.matrix.m00 * p.x + t.matrix.m01 * p.y + t.translation.x,
+            t.matrix.m10 * p.x + t.matrix.m11 * p.y + t.translation.y};
+}
+
+kmath_xformLinear rotation(double angle, double sx, double sy, double tx, double ty) {
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    return {{tx, ty}, {c * sx, -s * sy, s * sx, c * sy}};
+}
+
+// Eight points in general position.
+std::vector<kmath_vect> generalPoints() {
+    std::vector<kmath_vect> points;
+    for (int i = 0; i < 8; ++i) {
+        points.push_back({3.0 * std::cos(0.9 * i) + 0.1 * i, 2.0 * std::sin(1.3 * i)});
+    }
+    return points;
+}
+
+std::vector<double> weightsFor(std::size_t count, double first, double step) {
+    std::vector<double> weights;
+    for (std::size_t i = 0; i < count; ++i) {
+        weights.push_back(first + step * static_cast<double>(i));
+    }
+    return weights;
+}
+
+struct PairwisePath {
+    const char* name;
+    FitInput input;
+};
+
+FitInput pointToPointInput(int32_t dof, const kmath_xformLinear& t, std::size_t count = 8) {
+    FitInput input;
+    input.params.dof = dof;
+    std::vector<kmath_vect> from = generalPoints();
+    from.resize(count);
+    input.fromPoints = from;
+    for (const kmath_vect& p : from) {
+        input.points.push_back(mapped(t, p));
+    }
+    input.weights = weightsFor(count, 1.0, 0.1);
+    return input;
+}
+
+std::vector<PairwisePath> pointToPointPaths() {
+    const kmath_xformLinear affine{{2.0, -1.0}, {1.2, -0.3, 0.4, 0.9}};
+    const kmath_xformLinear mirror{{0.5, 0.25}, {std::cos(0.3), std::sin(0.3), std::sin(0.3), -std::cos(0.3)}};
+    std::vector<PairwisePath> paths = {
+        {"rigid", pointToPointInput(3, rotation(0.3, 1.0, 1.0, 2.0, -1.0))},
+        {"rigidReflection", pointToPointInput(3, mirror)},
+        {"similarity", pointToPointInput(4, rotation(0.3, 1.5, 1.5, 2.0, -1.0))},
+        {"similarityTwoPairs", pointToPointInput(4, rotation(-0.7, 0.5, 0.5, 1.0, 1.0), 2)},
+        {"axisScaled", pointToPointInput(5, rotation(0.3, 1.5, 0.7, 2.0, -1.0))},
+        {"affine", pointToPointInput(6, affine)},
+        {"tooFewPairs", pointToPointInput(6, affine, 2)},
+        {"badDof", pointToPointInput(7, affine)},
+    };
+    FitInput coincident = pointToPointInput(6, affine);
+    std::fill(coincident.fromPoints.begin(), coincident.fromPoints.end(), kmath_vect{1.0, 2.0});
+    paths.push_back({"coincidentFromPoints", coincident});
+    FitInput negativeThreshold = pointToPointInput(6, affine);
+    negativeThreshold.params.rmsThreshold = -1.0;
+    paths.push_back({"negativeThreshold", negativeThreshold});
+    FitInput mismatch = pointToPointInput(6, affine);
+    mismatch.fromPoints.pop_back();
+    paths.push_back({"sizeMismatch", mismatch});
+    FitInput zeroWeights = pointToPointInput(6, affine);
+    zeroWeights.weights = weightsFor(zeroWeights.points.size(), 0.0, 0.0);
+    paths.push_back({"zeroWeightSum", zeroWeights});
+    FitInput negativeWeights = pointToPointInput(5, rotation(0.3, 1.5, 0.7, 2.0, -1.0));
+    negativeWeights.weights = weightsFor(negativeWeights.points.size(), 2.0, -0.3);
+    paths.push_back({"someNegativeWeights", negativeWeights});
+    FitInput negativeCount = pointToPointInput(6, affine);
+    negativeCount.arrayCount = -1;
+    paths.push_back({"negativeCount", negativeCount});
+    return paths;
+}
+
+// Lines through the images of the points under an affine transform, at
+// varied angles: the fit recovers the transform.
+FitInput pointToLineInput(const std::vector<double>& angles, double offset = 0.0) {
+    const kmath_xformLinear t{{2.0, -1.0}, {1.2, -0.3, 0.4, 0.9}};
+    FitInput input;
+    input.points = generalPoints();
+    for (std::size_t i = 0; i < input.points.size(); ++i) {
+        const kmath_vect q = mapped(t, input.points[i]);
+        const double angle = angles[i % angles.size()];
+        const double c = std::cos(angle);
+        const double s = std::sin(angle);
+        kmath_shapeFLine line;
+        kmath_shapeFLine_initCosSinDistance(&line, c, s, c * q.y - s * q.x + offset * static_cast<double>(i % 3));
+        input.lines.push_back(line);
+    }
+    input.weights = weightsFor(input.points.size(), 1.0, 0.25);
+    return input;
+}
+
+std::vector<PairwisePath> pointToLinePaths() {
+    const std::vector<double> varied = {0.0, 0.7, 1.4, 2.1, 2.8, 0.35, 1.05, 1.75};
+    std::vector<PairwisePath> paths = {
+        {"exact", pointToLineInput(varied)},
+        {"noisy", pointToLineInput(varied, 0.01)},
+        {"parallelLinesSingular", pointToLineInput({0.4})},
+    };
+    FitInput tooFew = pointToLineInput(varied);
+    tooFew.points.resize(2);
+    tooFew.lines.resize(2);
+    tooFew.weights.resize(2);
+    paths.push_back({"tooFewSingular", tooFew});
+    FitInput zeroWeights = pointToLineInput(varied);
+    zeroWeights.weights = weightsFor(zeroWeights.points.size(), 0.0, 0.0);
+    paths.push_back({"zeroWeights", zeroWeights});
+    FitInput badDof = pointToLineInput(varied);
+    badDof.params.dof = 5;
+    paths.push_back({"badDof", badDof});
+    FitInput negativeThreshold = pointToLineInput(varied);
+    negativeThreshold.params.rmsThreshold = -1.0;
+    paths.push_back({"negativeThreshold", negativeThreshold});
+    FitInput mismatch = pointToLineInput(varied);
+    mismatch.lines.pop_back();
+    paths.push_back({"sizeMismatch", mismatch});
+    FitInput negativeCount = pointToLineInput(varied);
+    negativeCount.arrayCount = -1;
+    paths.push_back({"negativeCount", negativeCount});
+    return paths;
+}
+
+void addCases(std::vector<FitCase>& cases, std::initializer_list<const char*> entries,
+              const std::vector<PairwisePath>& paths) {
+    for (const char* entryName : entries) {
+        const FitEntry* entry = findFitEntry(entryName);
+        if (entry == nullptr) {
+            std::fprintf(stderr, "fit case table: no entry %s\n", entryName);
+            std::abort();
+        }
+        for (const PairwisePath& path : paths) {
+            cases.push_back({std::string(entryName) + "_" + path.name, entry, path.input});
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<FitCase> fitCases() {
+    std::vector<FitCase> cases;
+    for (const char* entryName : {"kmath_lineFit", "kmath_lineFitVector"}) {
+        const FitEntry* entry = findFitEntry(entryName);
+        for (const LinePath& path : linePaths()) {
+            FitInput input;
+            input.params.ignoreCount = path.ignoreCount;
+            input.params.mode = path.mode;
+            input.params.rmsThreshold = path.rmsThreshold;
+            input.points = path.points;
+            cases.push_back({std::string(entryName) + "_" + path.name, entry, input});
+        }
+    }
+    // The array entry with a count of 0 and below fits an empty set.
+    FitInput negativeCount;
+    negativeCount.points = lineWithOutliers();
+    negativeCount.arrayCount = -3;
+    cases.push_back({"kmath_lineFit_negativeCount", findFitEntry("kmath_lineFit"), negativeCount});
+
+    addCases(cases,
+             {"kmath_pointToPointFit", "kmath_pointToPointFitWeighted", "kmath_pointToPointFitVector",
+              "kmath_pointToPointFitWeightedVector"},
+             pointToPointPaths());
+    addCases(cases,
+             {"kmath_pointToLineFit", "kmath_pointToLineFitWeighted", "kmath_pointToLineFitVector",
+              "kmath_pointToLineFitWeightedVector", "kmath_pointToLineFit6Dof_"},
+             pointToLinePaths());
+    return cases;
+}
+
+}  // namespace korfit_hardening

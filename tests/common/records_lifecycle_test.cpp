@@ -22,12 +22,10 @@
 #include <cstring>
 #include <vector>
 
-#include "address_space_limit.h"
+#include "allocation_refusal.h"
 #include "korfit/korfit.h"
+#include "leak_check.h"
 #include "runtime_vectors.h"
-
-// Refused allocations return null under the address sanitizer too.
-KORFIT_TEST_ALLOCATOR_MAY_RETURN_NULL
 
 namespace korfit_test {
 namespace {
@@ -376,12 +374,11 @@ TYPED_TEST(ResultLifecycle, DestructByFamily) {
     }
 }
 
-// A failing index copy: other's indices are larger than the address space
-// left (see AddressSpaceLimit), so the runtime assignment fails with
+// A failing index copy: the runtime's hook refuses the allocation request of
+// the index vector's copy, so the runtime assignment fails with
 // ksys_errOutOfMemory. Result_constructCopy then destroys the record it was
-// building (kind-34 cleanup): fields reset, storage released, nothing leaked
-// (the sanitizer build checks the last part).
-constexpr int32_t kTooManyIndices = 1 << 25;  // 128 MiB of int32, above the 64 MiB headroom
+// building (kind-34 cleanup): fields reset, storage released, nothing leaked.
+constexpr int32_t kManyIndices = 64;  // more than any target here has room for: the copy must allocate
 
 template <class F>
 class IndexedResult : public testing::Test {};
@@ -390,20 +387,28 @@ TYPED_TEST_SUITE(IndexedResult, IndexedFamilies, FamilyNames);
 
 TYPED_TEST(IndexedResult, FailedConstructCopyIsRolledBack) {
     using F = TypeParam;
-    {
+    for (const Refusal refusal : kRefusals) {
+        SCOPED_TRACE(refusalName(refusal));
         typename F::Result source;
         ASSERT_EQ(F::construct(&source), 0);
         F::scribble(source);
-        ASSERT_EQ(kstd_vector32_resize(&source.ignoredIndices, kTooManyIndices), 0);
+        ASSERT_EQ(kstd_vector32_resize(&source.ignoredIndices, kManyIndices), 0);
+        // The requests of a copy that succeeds: the record's own construction
+        // first, the copy of the indices last.
+        typename F::Result scratch;
+        const int64_t start = ksys_memory_allocationCount();
+        ASSERT_EQ(F::constructCopy(&scratch, &source), 0);
+        const int64_t copyRequests = ksys_memory_allocationCount() - start;
+        EXPECT_EQ(F::destruct(&scratch), 0);
+        ASSERT_GE(copyRequests, 1);
+
         typename F::Result copy;
         fillGarbage(copy);
-        kStatus status = 0;
-        {
-            AddressSpaceLimit limit;
-            ASSERT_TRUE(limit.active());
-            status = F::constructCopy(&copy, &source);
-        }
-        EXPECT_EQ(status, ksys_errOutOfMemory);
+        const RefusalOutcome outcome =
+            callRefusing(refusal, copyRequests, [&] { return F::constructCopy(&copy, &source); });
+        EXPECT_EQ(outcome.refusals, 1);
+        EXPECT_EQ(outcome.requests, copyRequests) << "the index copy is not the request that was refused";
+        EXPECT_EQ(outcome.status, ksys_errOutOfMemory);
         F::expectDefaults(copy);
         EXPECT_TRUE(storageReleased<F>(copy)) << "the half-built copy was not destroyed";
         // The destroyed record can be constructed again.
@@ -411,55 +416,54 @@ TYPED_TEST(IndexedResult, FailedConstructCopyIsRolledBack) {
         EXPECT_EQ(F::destruct(&copy), 0);
         EXPECT_EQ(F::destruct(&source), 0);
     }
+    expectNoLeaks();
 }
 
 // A failing Result_assign has already copied the plain fields; the runtime
 // leaves the failed index vector as it was. The status is the vector's.
 TYPED_TEST(IndexedResult, FailedAssignCopiesTheFieldsAndKeepsTheIndices) {
     using F = TypeParam;
-    {
+    for (const Refusal refusal : kRefusals) {
+        SCOPED_TRACE(refusalName(refusal));
         typename F::Result source;
         typename F::Result target;
         ASSERT_EQ(F::construct(&source), 0);
         ASSERT_EQ(F::construct(&target), 0);
         F::scribble(source);
         setIndices(target.ignoredIndices, {3, 1, 4});
-        ASSERT_EQ(kstd_vector32_resize(&source.ignoredIndices, kTooManyIndices), 0);
-        kStatus status = 0;
-        {
-            AddressSpaceLimit limit;
-            ASSERT_TRUE(limit.active());
-            status = F::assign(&target, &source);
-        }
-        EXPECT_EQ(status, ksys_errOutOfMemory);
+        ASSERT_EQ(kstd_vector32_resize(&source.ignoredIndices, kManyIndices), 0);
+        const RefusalOutcome outcome = callRefusing(refusal, 1, [&] { return F::assign(&target, &source); });
+        EXPECT_EQ(outcome.refusals, 1);
+        EXPECT_EQ(outcome.status, ksys_errOutOfMemory);
         EXPECT_TRUE(F::sameFields(target, source));
         EXPECT_EQ(indicesOf<F>(target), (std::vector<int32_t>{3, 1, 4}));
         EXPECT_EQ(F::destruct(&source), 0);
         EXPECT_EQ(F::destruct(&target), 0);
     }
+    expectNoLeaks();
 }
 
 // The kind-50 cleanup of a fit entry: the line fit's array entry creates a
-// local copy of the points, and when that creation is refused (the points
-// need more than the address space left) the status comes back unchanged,
-// nothing was registered, and the result is untouched.
+// local copy of the points, and when that creation is refused (the hook
+// refuses the entry's first allocation request, and only that one) the
+// status comes back unchanged, nothing was registered, no fit ran (no
+// further request was made), and the result is untouched.
 TEST(FitEntryCleanup, RefusedLocalCopyReturnsTheRuntimeStatus) {
-    std::vector<kmath_vect> points(static_cast<size_t>(1) << 23, kmath_vect{1.0, 2.0});  // 128 MiB
+    std::vector<kmath_vect> points(64, kmath_vect{1.0, 2.0});
     points[1] = kmath_vect{3.0, 5.0};
     kmath_lineFitParams params;
     kmath_lineFitResult result;
     ASSERT_EQ(kmath_lineFitParams_init(&params), 0);
     ASSERT_EQ(kmath_lineFitResult_construct(&result), 0);
     result.rms = 42.0;
-    kStatus status = 0;
-    {
-        AddressSpaceLimit limit;
-        ASSERT_TRUE(limit.active());
-        status = kmath_lineFit(points.data(), static_cast<int32_t>(points.size()), &params, &result);
-    }
-    EXPECT_EQ(status, ksys_errOutOfMemory);
+    const RefusalOutcome outcome = callRefusing(Refusal::Once, 1, [&] {
+        return kmath_lineFit(points.data(), static_cast<int32_t>(points.size()), &params, &result);
+    });
+    EXPECT_EQ(outcome.status, ksys_errOutOfMemory);
+    EXPECT_EQ(outcome.requests, 1);
     EXPECT_EQ(result.rms, 42.0);
     EXPECT_EQ(kmath_lineFitResult_destruct(&result), 0);
+    expectNoLeaks();
 }
 
 }  // namespace

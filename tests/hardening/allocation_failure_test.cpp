@@ -17,6 +17,8 @@
 namespace korfit_hardening {
 namespace {
 
+using korfit_test::expectNoLeaks;
+
 // No call here comes near this many allocations; reaching it means the loop
 // does not end.
 constexpr int64_t kMaxAllocations = 10000;

@@ -10,13 +10,9 @@
 #include <optional>
 #include <vector>
 
-#include "address_space_limit.h"
+#include "allocation_refusal.h"
 #include "line_fit_harness.h"
 #include "line_reference.h"
-
-// Refused allocations return null under the address sanitizer too (the
-// address-space limit below relies on it).
-KORFIT_TEST_ALLOCATOR_MAY_RETURN_NULL
 
 namespace korfit_test {
 namespace {
@@ -257,10 +253,10 @@ TEST(LineFitEdgeCases, FailedSearchKeepsTheBestCandidateBeforeTheFailure) {
 
 // A huge ignoreCount is answered from the counts alone: neither the
 // minimum-zone fit (scratch of k entries) nor the sorted-window search
-// (windows of N - k points) may allocate for it. Under a lowered
-// address-space limit any such allocation would fail with
-// ksys_errOutOfMemory (or abort), so getting kmath_errDegenerate shows that
-// nothing was allocated.
+// (windows of N - k points) may allocate for it. The call runs with every
+// allocation request refused through the runtime's hook, so any request
+// would give ksys_errOutOfMemory; getting kmath_errDegenerate, with the hook
+// having seen no request at all, shows that nothing was allocated.
 TEST(LineFitEdgeCases, HugeIgnoreCountFailsWithoutAllocating) {
     const std::vector<kmath_vect> points = {{0, 0}, {1, 2}, {3, 1}, {4, 4}, {6, 0}, {2, 9}};
     struct Case {
@@ -281,19 +277,19 @@ TEST(LineFitEdgeCases, HugeIgnoreCountFailsWithoutAllocating) {
         result.scribble();
         const ResultSnapshot before(result);
         const kmath_lineFitParams params = lineParams(c.ignoreCount, c.mode);
-        kStatus status = 0;
-        kStatus probe = 0;
-        {
-            AddressSpaceLimit limit;
-            ASSERT_TRUE(limit.active());
-            status = kmath_lineFitVector(vector.get(), &params, result.get());
-            // The limit bites: a vector of 2^28 int32 (1 GiB) cannot be made under it.
-            kstd_vector32 large{};
-            probe = kstd_vector32_construct(&large, 1 << 28);
-            kstd_vector32_destruct(&large);
-        }
-        EXPECT_EQ(probe, ksys_errOutOfMemory);
-        EXPECT_EQ(status, kmath_errDegenerate);
+        const RefusalOutcome outcome =
+            callRefusingEveryRequest([&] { return kmath_lineFitVector(vector.get(), &params, result.get()); });
+        // The hook bites: a request made here is seen and refused.
+        const RefusalOutcome probe = callRefusingEveryRequest([] {
+            kstd_vector32 small{};
+            const kStatus status = kstd_vector32_construct(&small, 1);
+            kstd_vector32_destruct(&small);
+            return status;
+        });
+        EXPECT_EQ(probe.status, ksys_errOutOfMemory);
+        EXPECT_EQ(probe.requests, 1);
+        EXPECT_EQ(outcome.requests, 0) << "the fit asked for memory";
+        EXPECT_EQ(outcome.status, kmath_errDegenerate);
         EXPECT_EQ(result->rms, kInf);
         expectSameFields(before, ResultSnapshot(result), true, true, false, true);
     }

@@ -4,20 +4,23 @@
 // quadratic bowl, linear least squares and Rosenbrock's valley; the
 // stopping rules, the iteration limit and the failure paths.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <cfloat>
-#include <cstdio>
-#include <cstdlib>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <vector>
 
+#include "allocation_refusal.h"
 #include "korrt/korrt.h"
+#include "leak_check.h"
 
 namespace {
+
+using korfit_test::Refusal;
+using korfit_test::kRefusals;
+using korfit_test::refusalName;
+using korfit_test::refuseEachRequest;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kPi = 3.14159265358979323846;
@@ -655,63 +658,42 @@ TEST(LevMarqRobustness, NonFiniteStartAndReshapingCallbacksFail) {
 
 // ---- allocation failures ---------------------------------------------------
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitizedAllocator = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitizedAllocator = true;
-#else
-constexpr bool kSanitizedAllocator = false;
-#endif
-#else
-constexpr bool kSanitizedAllocator = false;
-#endif
-
-// In a child process whose address space is capped at its size plus 16 MiB:
-// a system of 2000 parameters needs two 2000 x 2000 matrices (64 MiB), so
-// setSys fails and must leave the earlier system in place.
-int solverAllocationFailuresInAChild() {
-    int broken = 0;
-    auto expect = [&broken](bool ok, const char* what) {
-        if (!ok) {
-            std::fprintf(stderr, "broken: %s\n", what);
-            ++broken;
-        }
-    };
-    Problem bowl = bowlProblem();
-    Solver solver;
-    expect(solver.set(bowl, {10, 10}) == 0, "set the small system");
-    kmath_nmmatrix start;
-    expect(kmath_nmmatrix_constructRowsCols(&start, 1, 2000) == 0, "construct the large start");
-
-    long pages = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld", &pages) != 1) {
-            pages = 0;
-        }
-        std::fclose(statm);
-    }
-    const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (16u << 20);
-    const rlimit limit{cap, cap};
-    expect(pages > 0 && setrlimit(RLIMIT_AS, &limit) == 0, "cap the address space");
-
-    expect(kmath_levmarqsolve_setSys(solver.get(), systemCallback, jacobianCallback, 2000, 2000, &start, 1, &bowl) ==
-               ksys_errOutOfMemory,
-           "setSys: out of memory");
-    expect(solver.estimate() == std::vector<double>{10, 10}, "setSys: estimate unchanged");
-    expect(kmath_levmarqsolve_minimize(solver.get(), nullptr) == 0, "the earlier system still solves");
-    expect(std::abs(solver.estimate()[0] - 1.0) < 1e-12 && std::abs(solver.estimate()[1] + 2.0) < 1e-12,
-           "the earlier system still solves correctly");
-    kmath_nmmatrix_destruct(&start);
-    return broken;
-}
-
+// setSys asks for the storage of all the solver's matrices before it touches
+// the solver. With each of those requests refused in turn through the
+// runtime's hook, once or from then on (so that some matrices of the new
+// system have been allocated when the refusal comes), setSys returns
+// ksys_errOutOfMemory and leaves the earlier system in place: same estimate,
+// and it still solves, correctly. Once nothing is refused the new system is
+// set. Nothing leaks.
 TEST(LevMarqAllocation, AFailedSetSysKeepsTheEarlierSystem) {
-    if (kSanitizedAllocator) {
-        GTEST_SKIP() << "the sanitizer's allocator aborts on a failed allocation instead of returning null";
+    constexpr int32_t kLarge = 64;  // parameters and equations of the new system
+    for (const Refusal refusal : kRefusals) {
+        SCOPED_TRACE(refusalName(refusal));
+        Problem bowl = bowlProblem();
+        Solver solver;
+        ASSERT_EQ(solver.set(bowl, {10, 10}), 0);
+        kmath_nmmatrix start;
+        ASSERT_EQ(kmath_nmmatrix_constructRowsColsVal(&start, 1, kLarge, 0.5), 0);
+        const kStatus status = refuseEachRequest(
+            refusal,
+            [&] {
+                return kmath_levmarqsolve_setSys(solver.get(), systemCallback, jacobianCallback, kLarge, kLarge,
+                                                 &start, 1, &bowl);
+            },
+            [&] {
+                EXPECT_EQ(solver.estimate(), (std::vector<double>{10, 10})) << "setSys: estimate unchanged";
+                EXPECT_EQ(kmath_levmarqsolve_minimize(solver.get(), nullptr), 0) << "the earlier system still solves";
+                const std::vector<double> solved = solver.estimate();
+                ASSERT_EQ(solved.size(), 2u);
+                EXPECT_NEAR(solved[0], 1.0, 1e-12) << "the earlier system still solves correctly";
+                EXPECT_NEAR(solved[1], -2.0, 1e-12) << "the earlier system still solves correctly";
+                EXPECT_EQ(solver.set(bowl, {10, 10}), 0) << "the earlier system set again for the next refusal";
+            });
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(solver.estimate(), std::vector<double>(kLarge, 0.5)) << "the new system is in place";
+        EXPECT_EQ(kmath_nmmatrix_destruct(&start), 0);
     }
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(solverAllocationFailuresInAChild() == 0 ? 0 : 1), testing::ExitedWithCode(0), "");
+    korfit_test::expectNoLeaks();
 }
 
 }  // namespace

@@ -1,25 +1,28 @@
 // Dense matrices: lifecycle and shapes, in-place operations, products,
 // solve, pseudo-inverse and eigenvalues, through the exported C functions.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <cfloat>
-#include <cstdio>
-#include <cstdlib>
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
 
+#include "allocation_refusal.h"
 #include "korrt/korrt.h"
+#include "leak_check.h"
 #include "runtime_vectors.h"
 
 namespace {
 
 using korfit_test::DoubleVector;
+using korfit_test::Refusal;
+using korfit_test::kRefusals;
+using korfit_test::refusalName;
+using korfit_test::refuseEachRequest;
 using Rows = std::vector<std::vector<double>>;
 
 constexpr double kEps = DBL_EPSILON;
@@ -840,96 +843,122 @@ TEST(MatrixEigenvalues, FailuresLeaveTheVectorsAlone) {
 
 // ---- allocation failures ---------------------------------------------------
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitizedAllocator = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitizedAllocator = true;
-#else
-constexpr bool kSanitizedAllocator = false;
-#endif
-#else
-constexpr bool kSanitizedAllocator = false;
-#endif
+// Each allocation request of a call refused in turn through the runtime's
+// hook, once or from then on (a matrix asks for its entries and its row
+// pointers, so a refusal can come after a request that succeeded): the call
+// returns ksys_errOutOfMemory, a refused construction leaves the matrix empty
+// and destructible, any other refused call leaves every matrix as it was, and
+// once nothing is refused the same call succeeds. Nothing leaks.
 
-// Caps the address space of the calling process at what it maps now plus
-// 16 MiB, so that every request of more than that fails inside malloc.
-bool capAddressSpace() {
-    long pages = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld", &pages) != 1) {
-            pages = 0;
-        }
-        std::fclose(statm);
+constexpr int32_t kLarge = 64;  // larger than any matrix here: every result below must be allocated
+
+// The operands of the refused calls: a small matrix whose storage is too
+// small for the results, a kLarge x 1 column of ones and a 1 x kLarge row of
+// twos.
+struct Operands {
+    static Rows keptEntries() { return {{1, 0}, {0, 4}}; }
+    static Rows columnEntries() { return Rows(kLarge, std::vector<double>{1.0}); }
+    static Rows rowEntries() { return {std::vector<double>(kLarge, 2.0)}; }
+
+    void expectUnchanged() const {
+        EXPECT_EQ(kept.entries(), keptEntries()) << "the small matrix changed";
+        EXPECT_EQ(column.entries(), columnEntries()) << "the column changed";
+        EXPECT_EQ(row.entries(), rowEntries()) << "the row changed";
     }
-    if (pages <= 0) {
-        return false;
-    }
-    const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (16u << 20);
-    const rlimit limit{cap, cap};
-    return setrlimit(RLIMIT_AS, &limit) == 0;
-}
 
-// In a child process with a capped address space: a 4096 x 4096 matrix
-// (128 MiB) cannot be allocated. Returns the number of broken expectations.
-int matrixAllocationFailuresInAChild() {
-    int broken = 0;
-    auto expect = [&broken](bool ok, const char* what) {
-        if (!ok) {
-            std::fprintf(stderr, "broken: %s\n", what);
-            ++broken;
-        }
-    };
-    kmath_nmmatrix kept;
-    expect(kmath_nmmatrix_constructRowsCols(&kept, 2, 2) == 0, "construct the small matrix");
-    kept.rows[0][0] = 1.0;
-    kept.rows[1][1] = 4.0;
-    kmath_nmmatrix column;
-    kmath_nmmatrix row;
-    expect(kmath_nmmatrix_constructRowsColsVal(&column, 4096, 1, 1.0) == 0, "construct the column");
-    expect(kmath_nmmatrix_constructRowsColsVal(&row, 1, 4096, 2.0) == 0, "construct the row");
-    expect(capAddressSpace(), "cap the address space");
-
-    kmath_nmmatrix big;
-    expect(kmath_nmmatrix_constructRowsCols(&big, 4096, 4096) == ksys_errOutOfMemory, "construct: out of memory");
-    expect(big.rowCount == 0 && big.columnCount == 0 && big.rows == nullptr, "construct: left empty");
-    expect(kmath_nmmatrix_destruct(&big) == 0, "construct: destructible");
-    expect(kmath_nmmatrix_constructRowsColsVal(&big, 4096, 4096, 3.0) == ksys_errOutOfMemory,
-           "construct with a value: out of memory");
-    expect(kmath_nmmatrix_destruct(&big) == 0, "construct with a value: destructible");
-
-    expect(kmath_nmmatrix_resize(&kept, 4096, 4096) == ksys_errOutOfMemory, "resize: out of memory");
-    expect(kept.rowCount == 2 && kept.columnCount == 2 && kept.rows[0][0] == 1.0 && kept.rows[1][1] == 4.0 &&
-               kept.rows[0][1] == 0.0,
-           "resize: matrix unchanged");
-
-    // The outer product column * row is 4096 x 4096; written into a fresh
-    // output and into one of its operands.
-    expect(kmath_nmmatrix_multiply(&column, &row, &kept) == ksys_errOutOfMemory, "product: out of memory");
-    expect(kept.rowCount == 2 && kept.rows[1][1] == 4.0, "product: output unchanged");
-    expect(kmath_nmmatrix_multiply(&column, &row, &column) == ksys_errOutOfMemory,
-           "product into an operand: out of memory");
-    expect(column.rowCount == 4096 && column.columnCount == 1 && column.rows[4095][0] == 1.0,
-           "product into an operand: operand unchanged");
-    expect(kmath_nmmatrix_Tmultiply(&row, &row, &kept) == ksys_errOutOfMemory, "transposed product: out of memory");
-    expect(kmath_nmmatrix_multiplyT(&column, &column, &kept) == ksys_errOutOfMemory,
-           "product with a transpose: out of memory");
-    expect(kept.rowCount == 2 && kept.rows[0][0] == 1.0, "products: output unchanged");
-
-    // Small work still succeeds afterwards.
-    expect(kmath_nmmatrix_multiply(&kept, &kept, &kept) == 0 && kept.rows[1][1] == 16.0, "small product works");
-    kmath_nmmatrix_destruct(&row);
-    kmath_nmmatrix_destruct(&column);
-    kmath_nmmatrix_destruct(&kept);
-    return broken;
-}
+    Matrix kept{keptEntries()};
+    Matrix column{columnEntries()};
+    Matrix row{rowEntries()};
+};
 
 TEST(MatrixAllocation, FailuresGiveOutOfMemoryAndLeaveMatricesUsable) {
-    if (kSanitizedAllocator) {
-        GTEST_SKIP() << "the sanitizer's allocator aborts on a failed allocation instead of returning null";
+    for (const Refusal refusal : kRefusals) {
+        SCOPED_TRACE(refusalName(refusal));
+
+        for (const bool withValue : {false, true}) {
+            SCOPED_TRACE(withValue ? "construct with a value" : "construct");
+            kmath_nmmatrix big;
+            const kStatus status = refuseEachRequest(
+                refusal,
+                [&] {
+                    std::memset(static_cast<void*>(&big), 0xCD, sizeof(big));
+                    return withValue ? kmath_nmmatrix_constructRowsColsVal(&big, kLarge, kLarge, 3.0)
+                                     : kmath_nmmatrix_constructRowsCols(&big, kLarge, kLarge);
+                },
+                [&] {
+                    EXPECT_TRUE(big.rowCount == 0 && big.columnCount == 0 && big.rows == nullptr) << "left empty";
+                    EXPECT_EQ(kmath_nmmatrix_destruct(&big), 0);
+                });
+            EXPECT_EQ(status, 0);
+            expectShape(&big, kLarge, kLarge);
+            EXPECT_EQ(big.rows[kLarge - 1][kLarge - 1], withValue ? 3.0 : 0.0);
+            EXPECT_EQ(kmath_nmmatrix_destruct(&big), 0);
+        }
+
+        {
+            SCOPED_TRACE("resize");
+            Operands o;
+            const kStatus status = refuseEachRequest(
+                refusal, [&] { return kmath_nmmatrix_resize(o.kept.get(), kLarge, kLarge); },
+                [&] { o.expectUnchanged(); });
+            EXPECT_EQ(status, 0);
+            expectShape(o.kept.get(), kLarge, kLarge);
+            EXPECT_TRUE(o.kept->rows[0][0] == 1.0 && o.kept->rows[1][1] == 4.0 && o.kept->rows[0][1] == 0.0)
+                << "resize kept the entries";
+        }
+
+        // The kLarge x kLarge products, written into a fresh output and into
+        // one of their operands.
+        struct ProductCase {
+            const char* name;
+            kStatus (*call)(Operands&);
+            Matrix& (*output)(Operands&);
+            Rows (*expected)();
+        };
+        const ProductCase products[] = {
+            {"column * row",
+             [](Operands& o) { return kmath_nmmatrix_multiply(o.column.get(), o.row.get(), o.kept.get()); },
+             [](Operands& o) -> Matrix& { return o.kept; },
+             [] { return multiplyReference(Operands::columnEntries(), Operands::rowEntries()); }},
+            {"column * row into the column",
+             [](Operands& o) { return kmath_nmmatrix_multiply(o.column.get(), o.row.get(), o.column.get()); },
+             [](Operands& o) -> Matrix& { return o.column; },
+             [] { return multiplyReference(Operands::columnEntries(), Operands::rowEntries()); }},
+            {"row^T * row",
+             [](Operands& o) { return kmath_nmmatrix_Tmultiply(o.row.get(), o.row.get(), o.kept.get()); },
+             [](Operands& o) -> Matrix& { return o.kept; },
+             [] { return multiplyReference(transposeReference(Operands::rowEntries()), Operands::rowEntries()); }},
+            {"column * column^T",
+             [](Operands& o) { return kmath_nmmatrix_multiplyT(o.column.get(), o.column.get(), o.kept.get()); },
+             [](Operands& o) -> Matrix& { return o.kept; },
+             [] {
+                 return multiplyReference(Operands::columnEntries(), transposeReference(Operands::columnEntries()));
+             }},
+        };
+        for (const ProductCase& product : products) {
+            SCOPED_TRACE(product.name);
+            Operands o;
+            const kStatus status =
+                refuseEachRequest(refusal, [&] { return product.call(o); }, [&] { o.expectUnchanged(); });
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(product.output(o).entries(), product.expected());
+        }
+
+        // After refused products the small matrix still takes part in small work.
+        {
+            SCOPED_TRACE("small work after refusals");
+            Operands o;
+            for (const ProductCase& product : products) {
+                SCOPED_TRACE(product.name);
+                EXPECT_EQ(korfit_test::callRefusing(refusal, 1, [&] { return product.call(o); }).status,
+                          ksys_errOutOfMemory);
+            }
+            o.expectUnchanged();
+            EXPECT_EQ(kmath_nmmatrix_multiply(o.kept.get(), o.kept.get(), o.kept.get()), 0);
+            EXPECT_EQ(o.kept.entries(), (Rows{{1, 0}, {0, 16}}));
+        }
     }
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(matrixAllocationFailuresInAChild() == 0 ? 0 : 1), testing::ExitedWithCode(0), "");
+    korfit_test::expectNoLeaks();
 }
 
 }  // namespace

@@ -2,12 +2,8 @@
 // fixed-size elements.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -15,9 +11,16 @@
 #include <type_traits>
 #include <vector>
 
+#include "allocation_refusal.h"
 #include "korrt/vectors.h"
+#include "leak_check.h"
 
 namespace {
+
+using korfit_test::Refusal;
+using korfit_test::kRefusals;
+using korfit_test::refusalName;
+using korfit_test::refuseEachRequest;
 
 // Elements are contiguous and the fit library steps through them by
 // pointer, with the strides fixed by the element types.
@@ -670,120 +673,152 @@ TEST(GenericVector, DestructTwiceIsHarmless) {
 
 // ---- allocation failures ----------------------------------------------------
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitizedAllocator = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitizedAllocator = true;
-#else
-constexpr bool kSanitizedAllocator = false;
-#endif
-#else
-constexpr bool kSanitizedAllocator = false;
-#endif
+// Each allocation request of a call refused in turn through the runtime's
+// hook, once or from then on: the call returns ksys_errOutOfMemory, a refused
+// construction leaves the vector empty, a refused growth leaves it as it was
+// (storage, size and elements), and once nothing is refused the same call
+// succeeds on the same vector. Nothing leaks.
 
-// Runs in a child process whose address space is capped a little above what
-// it uses, so that every large request fails inside malloc. Returns the
-// number of broken expectations (printed to stderr).
-int allocationFailuresInAChild() {
-    int broken = 0;
-    auto expect = [&broken](bool ok, const char* what) {
-        if (!ok) {
-            std::fprintf(stderr, "broken: %s\n", what);
-            ++broken;
-        }
-    };
+constexpr int32_t kFull = 1024;      // a vector filled to capacity: an append must grow it
+constexpr int32_t kLarge = 1 << 16;  // more elements than any vector here has room for
 
-    // Objects that exist before the cap: 2^22 points (64 MiB) filled to
-    // capacity, so that an append must double them.
-    constexpr int32_t kFull = 1 << 22;
-    kstd_vector_kmath_vect full;
-    expect(kstd_vector_kmath_vect_construct(&full, kFull) == 0, "construct the full vector");
-    kmath_vect* fullBegin = nullptr;
-    kstd_vector_kmath_vect_getBegin(&full, &fullBegin);
-    for (int32_t i = 0; i < kFull; i += 4096) {
-        fullBegin[i] = kmath_vect{i * 1.0, -1.0};
+// kFull distinct points, the vector filled to capacity.
+void constructFull(kstd_vector_kmath_vect* full) {
+    ASSERT_EQ(kstd_vector_kmath_vect_construct(full, kFull), 0);
+    ASSERT_EQ(full->capacity, kFull);
+    for (int32_t i = 0; i < kFull; ++i) {
+        full->begin[i] = kmath_vect{i * 1.0, -1.0};
     }
-    kstd_vector_kmath_vect small;
-    expect(kstd_vector_kmath_vect_construct(&small, 3) == 0, "construct the small vector");
-    kmath_vect* smallBegin = nullptr;
-    kstd_vector_kmath_vect_getBegin(&small, &smallBegin);
-    smallBegin[0] = kmath_vect{1.0, 2.0};
-    smallBegin[2] = kmath_vect{5.0, 6.0};
+}
 
-    // Cap the address space at what is mapped now plus 16 MiB.
-    long pages = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld", &pages) != 1) {
-            pages = 0;
-        }
-        std::fclose(statm);
-    }
-    expect(pages > 0, "read the process size");
-    const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (16u << 20);
-    const rlimit limit{cap, cap};
-    expect(setrlimit(RLIMIT_AS, &limit) == 0, "cap the address space");
+// Three points, {1, 2}, {0, 0}, {5, 6}.
+void constructSmall(kstd_vector_kmath_vect* small) {
+    ASSERT_EQ(kstd_vector_kmath_vect_construct(small, 3), 0);
+    small->begin[0] = kmath_vect{1.0, 2.0};
+    small->begin[2] = kmath_vect{5.0, 6.0};
+}
 
-    constexpr int32_t kHuge = 1 << 26;  // 1 GiB of points, 3 GiB of lines
-    kstd_vector_kmath_vect points;
-    std::memset(&points, 0xCD, sizeof(points));
-    expect(kstd_vector_kmath_vect_construct(&points, kHuge) == ksys_errOutOfMemory, "points: out of memory");
-    expect(points.begin == nullptr && points.size == 0, "points: left empty");
-    kstd_vector_kmath_vect_destruct(&points);
-
-    kstd_vector32 ints;
-    expect(kstd_vector32_construct(&ints, kHuge * 4) == ksys_errOutOfMemory, "int32: out of memory");
-    expect(ints.begin == nullptr && ints.size == 0, "int32: left empty");
-    kstd_vector32_destruct(&ints);
-
-    kstd_vectord doubles;
-    const double one = 1.0;
-    expect(kstd_vectord_constructFill(&doubles, kHuge, &one) == ksys_errOutOfMemory, "doubles: out of memory");
-    expect(doubles.begin == nullptr && doubles.size == 0, "doubles: left empty");
-    kstd_vectord_destruct(&doubles);
-
-    kstd_vector_kmath_shapeFLine lines;
-    expect(kstd_vector_kmath_shapeFLine_construct(&lines, kHuge) == ksys_errOutOfMemory, "lines: out of memory");
-    expect(lines.begin == nullptr && lines.size == 0, "lines: left empty");
-    kstd_vector_kmath_shapeFLine_destruct(&lines);
-
-    kstd_vector_ generic;
-    expect(kstd_vector__constructWithVtable(&generic, kHuge, 32, nullptr) == ksys_errOutOfMemory,
-           "generic: out of memory");
-    expect(generic.begin == nullptr && generic.size == 0, "generic: left empty");
-    kstd_vector__destruct(&generic);
-
-    kstd_vector_kmath_vect copy;
-    expect(kstd_vector_kmath_vect_constructCopy(&copy, &full) == ksys_errOutOfMemory, "copy: out of memory");
-    expect(copy.begin == nullptr && copy.size == 0, "copy: left empty");
-    kstd_vector_kmath_vect_destruct(&copy);
-
-    // Failed growth leaves the vector as it was.
-    const kmath_vect* smallBefore = small.begin;
-    expect(kstd_vector_kmath_vect_resize(&small, kHuge) == ksys_errOutOfMemory, "resize: out of memory");
-    expect(small.begin == smallBefore && small.size == 3 && small.begin[2].x == 5.0, "resize: unchanged");
-    expect(kstd_vector_kmath_vect_assign(&small, &full) == ksys_errOutOfMemory, "assign: out of memory");
-    expect(small.begin == smallBefore && small.size == 3 && small.begin[0].y == 2.0, "assign: unchanged");
-    const kmath_vect extra{9.0, 9.0};
-    const kmath_vect* fullBefore = full.begin;
-    expect(kstd_vector_kmath_vect_pushBack(&full, &extra) == ksys_errOutOfMemory, "pushBack: out of memory");
-    expect(full.begin == fullBefore && full.size == kFull && full.begin[4096].x == 4096.0, "pushBack: unchanged");
-
-    // Small requests still succeed, and everything can be released.
-    expect(kstd_vector_kmath_vect_resize(&small, 10) == 0, "small resize still works");
-    expect(small.begin[2].x == 5.0, "small resize kept the elements");
-    kstd_vector_kmath_vect_destruct(&small);
-    kstd_vector_kmath_vect_destruct(&full);
-    return broken;
+// construct(&v) under refusals, into a vector holding garbage each time: a
+// refused construction leaves it empty and destructible; the unrefused one
+// gives `count` elements.
+template <class Vector, class Construct>
+void expectRefusedConstructionsLeaveItEmpty(Refusal refusal, int32_t count, Construct construct,
+                                            kStatus (*destruct)(Vector*)) {
+    Vector v;
+    const kStatus status = refuseEachRequest(
+        refusal,
+        [&] {
+            std::memset(static_cast<void*>(&v), 0xCD, sizeof(v));
+            return construct(&v);
+        },
+        [&] {
+            EXPECT_TRUE(v.begin == nullptr && v.size == 0 && v.capacity == 0) << "left empty";
+            EXPECT_EQ(destruct(&v), 0);
+        });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(v.size, count);
+    EXPECT_EQ(destruct(&v), 0);
 }
 
 TEST(VectorAllocation, FailuresGiveOutOfMemoryAndLeaveVectorsUsable) {
-    if (kSanitizedAllocator) {
-        GTEST_SKIP() << "the sanitizer's allocator aborts on a failed allocation instead of returning null";
+    const double one = 1.0;
+    for (const Refusal refusal : kRefusals) {
+        SCOPED_TRACE(refusalName(refusal));
+        kstd_vector_kmath_vect full;
+        ASSERT_NO_FATAL_FAILURE(constructFull(&full));
+
+        for (const int32_t count : {0, 3, kLarge}) {
+            SCOPED_TRACE("count " + std::to_string(count));
+            {
+                SCOPED_TRACE("points");
+                expectRefusedConstructionsLeaveItEmpty(
+                    refusal, count, [&](kstd_vector_kmath_vect* v) { return kstd_vector_kmath_vect_construct(v, count); },
+                    kstd_vector_kmath_vect_destruct);
+            }
+            {
+                SCOPED_TRACE("int32");
+                expectRefusedConstructionsLeaveItEmpty(
+                    refusal, count, [&](kstd_vector32* v) { return kstd_vector32_construct(v, count); },
+                    kstd_vector32_destruct);
+            }
+            {
+                SCOPED_TRACE("doubles");
+                expectRefusedConstructionsLeaveItEmpty(
+                    refusal, count, [&](kstd_vectord* v) { return kstd_vectord_constructFill(v, count, &one); },
+                    kstd_vectord_destruct);
+            }
+            {
+                SCOPED_TRACE("lines");
+                expectRefusedConstructionsLeaveItEmpty(
+                    refusal, count,
+                    [&](kstd_vector_kmath_shapeFLine* v) { return kstd_vector_kmath_shapeFLine_construct(v, count); },
+                    kstd_vector_kmath_shapeFLine_destruct);
+            }
+            {
+                SCOPED_TRACE("generic");
+                expectRefusedConstructionsLeaveItEmpty(
+                    refusal, count,
+                    [&](kstd_vector_* v) { return kstd_vector__constructWithVtable(v, count, 32, nullptr); },
+                    kstd_vector__destruct);
+            }
+        }
+        {
+            SCOPED_TRACE("copy");
+            expectRefusedConstructionsLeaveItEmpty(
+                refusal, kFull, [&](kstd_vector_kmath_vect* v) { return kstd_vector_kmath_vect_constructCopy(v, &full); },
+                kstd_vector_kmath_vect_destruct);
+        }
+
+        // Refused growth leaves the vector as it was; the growth then succeeds
+        // and keeps the elements.
+        {
+            SCOPED_TRACE("resize");
+            kstd_vector_kmath_vect small;
+            ASSERT_NO_FATAL_FAILURE(constructSmall(&small));
+            const kmath_vect* smallBefore = small.begin;
+            const kStatus status =
+                refuseEachRequest(refusal, [&] { return kstd_vector_kmath_vect_resize(&small, kLarge); }, [&] {
+                    EXPECT_TRUE(small.begin == smallBefore && small.size == 3 && small.begin[2].x == 5.0)
+                        << "resize: unchanged";
+                });
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(small.size, kLarge);
+            EXPECT_TRUE(small.begin[0].y == 2.0 && small.begin[2].x == 5.0) << "resize kept the elements";
+            EXPECT_EQ(kstd_vector_kmath_vect_destruct(&small), 0);
+        }
+        {
+            SCOPED_TRACE("assign");
+            kstd_vector_kmath_vect small;
+            ASSERT_NO_FATAL_FAILURE(constructSmall(&small));
+            const kmath_vect* smallBefore = small.begin;
+            const kStatus status =
+                refuseEachRequest(refusal, [&] { return kstd_vector_kmath_vect_assign(&small, &full); }, [&] {
+                    EXPECT_TRUE(small.begin == smallBefore && small.size == 3 && small.begin[0].y == 2.0)
+                        << "assign: unchanged";
+                });
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(small.size, kFull);
+            EXPECT_EQ(small.begin[kFull - 1].x, kFull - 1.0);
+            EXPECT_EQ(kstd_vector_kmath_vect_destruct(&small), 0);
+        }
+        {
+            SCOPED_TRACE("pushBack");
+            const kmath_vect extra{9.0, 9.0};
+            const kmath_vect* fullBefore = full.begin;
+            const kStatus status =
+                refuseEachRequest(refusal, [&] { return kstd_vector_kmath_vect_pushBack(&full, &extra); }, [&] {
+                    EXPECT_TRUE(full.begin == fullBefore && full.size == kFull && full.capacity == kFull &&
+                                full.begin[kFull / 2].x == kFull / 2)
+                        << "pushBack: unchanged";
+                });
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(full.size, kFull + 1);
+            EXPECT_TRUE(full.begin[kFull].x == 9.0 && full.begin[kFull / 2].x == kFull / 2)
+                << "pushBack appended and kept the elements";
+        }
+        EXPECT_EQ(kstd_vector_kmath_vect_destruct(&full), 0);
     }
-    // A fresh process: the cap must not see the heap of earlier tests.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(allocationFailuresInAChild() == 0 ? 0 : 1), testing::ExitedWithCode(0), "");
+    korfit_test::expectNoLeaks();
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The acceptance rule shared by every family with a threshold.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+
+#include "korfit/status.h"
 
 namespace korfit {
 
@@ -15,6 +18,20 @@ inline int32_t acceptedFor(double rms, double threshold) {
 // Ordered test used by every validation: a NaN threshold is not below zero.
 inline bool isBelowZero(double value) {
     return value < 0.0;
+}
+
+// The last step of the pairwise fits: stores the residual and the acceptance
+// flag. A residual that is not finite (non-finite data, negative weights
+// whose weighted square sum is negative, overflow) describes no fit: it fails
+// with kmath_errUnderdetermined instead of being reported, and accepted, as a
+// result; nothing is written then.
+inline kStatus storeFiniteResidual(double rms, double threshold, double* rmsOut, int32_t* acceptedOut) {
+    if (!std::isfinite(rms)) {
+        return kmath_errUnderdetermined;
+    }
+    *rmsOut = rms;
+    *acceptedOut = acceptedFor(rms, threshold);
+    return 0;
 }
 
 }  // namespace korfit

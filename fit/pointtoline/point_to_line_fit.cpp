@@ -68,14 +68,7 @@ kStatus kmath_pointToLineFitCore(const kmath_pointToLineFitParams* params, const
                                ? pointToLineRmsWeighted(points, lines, weights, count, &result->transform, &rms)
                                : pointToLineRms(points, lines, count, &result->transform, &rms);
     KORFIT_CHECK(status);
-    // A residual that is not a number (negative weights whose weighted square
-    // sum is negative) or that overflowed describes no fit: it fails instead
-    // of being reported, and accepted, as a result.
-    if (!std::isfinite(rms)) {
-        return kmath_errUnderdetermined;
-    }
-    result->rms = rms;
-    result->accepted = acceptedFor(rms, params->rmsThreshold);
+    KORFIT_CHECK(storeFiniteResidual(rms, params->rmsThreshold, &result->rms, &result->accepted));
     return status;
 }
 

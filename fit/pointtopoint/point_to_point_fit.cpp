@@ -61,14 +61,7 @@ kStatus kmath_pointToPointFitCore(const kmath_pointToPointFitParams* params, con
             ? kmath_pointToPointRmsWeighted(toPoints, fromPoints, weights, count, &result->transform, &rms)
             : kmath_pointToPointRms(toPoints, fromPoints, count, &result->transform, &rms);
     KORFIT_CHECK(status);
-    // A residual that is not a number (non-finite data, or negative weights
-    // whose weighted square sum is negative) or that overflowed describes no
-    // fit: it fails instead of being reported, and accepted, as a result.
-    if (!std::isfinite(rms)) {
-        return kmath_errUnderdetermined;
-    }
-    result->rms = rms;
-    result->accepted = acceptedFor(rms, params->rmsThreshold);
+    KORFIT_CHECK(storeFiniteResidual(rms, params->rmsThreshold, &result->rms, &result->accepted));
     return status;
 }
 

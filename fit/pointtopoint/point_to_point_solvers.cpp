@@ -74,6 +74,39 @@ kStatus candidateRms(const kmath_vect* toPoints, const kmath_vect* fromPoints, c
     return kmath_pointToPointRms(toPoints, fromPoints, count, candidate, rms);
 }
 
+// Centred second moments of the sums, each a sum minus the product of two
+// sums times 1/W (the reciprocal formed once).
+struct CentredMoments {
+    double cxx;
+    double cyy;
+    double cxy;
+    double pux;
+    double puy;
+    double pvx;
+    double pvy;
+};
+
+CentredMoments centredMoments(const kmath_pointToPointSums& s) {
+    const double inverseWeight = 1.0 / s.weightSum;
+    return CentredMoments{s.sumFromXX - s.sumFromX * s.sumFromX * inverseWeight,
+                          s.sumFromYY - s.sumFromY * s.sumFromY * inverseWeight,
+                          s.sumFromXY - s.sumFromX * s.sumFromY * inverseWeight,
+                          s.sumToXFromX - s.sumToX * s.sumFromX * inverseWeight,
+                          s.sumToXFromY - s.sumToX * s.sumFromY * inverseWeight,
+                          s.sumToYFromX - s.sumToY * s.sumFromX * inverseWeight,
+                          s.sumToYFromY - s.sumToY * s.sumFromY * inverseWeight};
+}
+
+// The linear part n / d after the ratio test of d against each numerator.
+kStatus writeQuotient(const kmath_pointToPointSums& sums, const PointToPointFrame& frame, double d, double n00,
+                      double n01, double n10, double n11, kmath_xformLinear* transform) {
+    if (!passesRatioTest(d, n00) || !passesRatioTest(d, n01) || !passesRatioTest(d, n10) ||
+        !passesRatioTest(d, n11)) {
+        return kmath_errUnderdetermined;
+    }
+    return writeTransform(sums, frame, LinearPart{n00 / d, n01 / d, n10 / d, n11 / d}, transform);
+}
+
 }  // namespace
 
 kStatus kmath_pointToPointFitRigid(const kmath_pointToPointSums* sums, const PointToPointFrame* frame,
@@ -148,13 +181,7 @@ kStatus kmath_pointToPointFitAxisScaled(const kmath_pointToPointSums* sums, cons
     if (!determinable(s, kAxisScaledFewestPairs)) {
         return kmath_errUnderdetermined;
     }
-    const double inverseWeight = 1.0 / s.weightSum;
-    const double cxx = s.sumFromXX - s.sumFromX * s.sumFromX * inverseWeight;
-    const double cyy = s.sumFromYY - s.sumFromY * s.sumFromY * inverseWeight;
-    const double pux = s.sumToXFromX - s.sumToX * s.sumFromX * inverseWeight;
-    const double puy = s.sumToXFromY - s.sumToX * s.sumFromY * inverseWeight;
-    const double pvx = s.sumToYFromX - s.sumToY * s.sumFromX * inverseWeight;
-    const double pvy = s.sumToYFromY - s.sumToY * s.sumFromY * inverseWeight;
+    const auto [cxx, cyy, cxy, pux, puy, pvx, pvy] = centredMoments(s);
 
     // lambda is the root of h*lambda^2 + m*lambda + l = 0 that makes the two
     // columns of the linear part orthogonal.
@@ -183,11 +210,7 @@ kStatus kmath_pointToPointFitAxisScaled(const kmath_pointToPointSums* sums, cons
     const double n01 = lambda * pux + puy * cxx;
     const double n10 = lambda * pvy + pvx * cyy;
     const double n11 = lambda * pvx + pvy * cxx;
-    if (!passesRatioTest(d, n00) || !passesRatioTest(d, n01) || !passesRatioTest(d, n10) ||
-        !passesRatioTest(d, n11)) {
-        return kmath_errUnderdetermined;
-    }
-    return writeTransform(s, *frame, LinearPart{n00 / d, n01 / d, n10 / d, n11 / d}, transform);
+    return writeQuotient(s, *frame, d, n00, n01, n10, n11, transform);
 }
 
 kStatus kmath_pointToPointFitAffine(const kmath_pointToPointSums* sums, const PointToPointFrame* frame,
@@ -196,25 +219,14 @@ kStatus kmath_pointToPointFitAffine(const kmath_pointToPointSums* sums, const Po
     if (!determinable(s, kAffineFewestPairs)) {
         return kmath_errUnderdetermined;
     }
-    const double inverseWeight = 1.0 / s.weightSum;
-    const double cxx = s.sumFromXX - s.sumFromX * s.sumFromX * inverseWeight;
-    const double cyy = s.sumFromYY - s.sumFromY * s.sumFromY * inverseWeight;
-    const double cxy = s.sumFromXY - s.sumFromX * s.sumFromY * inverseWeight;
-    const double pux = s.sumToXFromX - s.sumToX * s.sumFromX * inverseWeight;
-    const double puy = s.sumToXFromY - s.sumToX * s.sumFromY * inverseWeight;
-    const double pvx = s.sumToYFromX - s.sumToY * s.sumFromX * inverseWeight;
-    const double pvy = s.sumToYFromY - s.sumToY * s.sumFromY * inverseWeight;
+    const auto [cxx, cyy, cxy, pux, puy, pvx, pvy] = centredMoments(s);
 
     const double d = cyy * cxx - cxy * cxy;
     const double n00 = pux * cyy - puy * cxy;
     const double n01 = puy * cxx - pux * cxy;
     const double n10 = pvx * cyy - pvy * cxy;
     const double n11 = pvy * cxx - pvx * cxy;
-    if (!passesRatioTest(d, n00) || !passesRatioTest(d, n01) || !passesRatioTest(d, n10) ||
-        !passesRatioTest(d, n11)) {
-        return kmath_errUnderdetermined;
-    }
-    return writeTransform(s, *frame, LinearPart{n00 / d, n01 / d, n10 / d, n11 / d}, transform);
+    return writeQuotient(s, *frame, d, n00, n01, n10, n11, transform);
 }
 
 }  // namespace korfit::pointtopoint

@@ -54,7 +54,7 @@ kStatus kmath_lineResidualSum(const kmath_lineMoments* moments, const kmath_shap
     KORFIT_CHECK(kmath_shapeFLine_getCosine(line, &c));
     KORFIT_CHECK(kmath_shapeFLine_getSine(line, &s));
     const kmath_lineMoments& m = *moments;
-    const double d = localDistance(m, c, s, line->distance);
+    const double d = localDistance(m.origin, c, s, line->distance);
     *sum = s * s * m.sumX2 + c * c * m.sumY2 + 2.0 * d * (s * m.sumX - c * m.sumY) + d * d * m.count -
            2.0 * s * c * m.sumXY;
     return 0;

@@ -65,10 +65,10 @@ kStatus kmath_lineFromMoments(const kmath_lineMoments* moments, kmath_shapeFLine
 // Returns the status of the direction getters; `sum` is not written on failure.
 kStatus kmath_lineResidualSum(const kmath_lineMoments* moments, const kmath_shapeFLine* line, double* sum);
 
-// The line's signed distance measured from the moments' origin instead of
-// from (0, 0): residuals about the origin are s*dx - c*dy + localDistance.
-inline double localDistance(const kmath_lineMoments& m, double c, double s, double distance) {
-    return distance - (c * m.origin.y - s * m.origin.x);
+// The line's signed distance measured from `origin` instead of from (0, 0):
+// residuals of points p are s*(p.x - origin.x) - c*(p.y - origin.y) + localDistance.
+inline double localDistance(const kmath_vect& origin, double c, double s, double distance) {
+    return distance - (c * origin.y - s * origin.x);
 }
 
 }  // namespace korfit::line

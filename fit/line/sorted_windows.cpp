@@ -97,8 +97,7 @@ kStatus kmath_lineFitSortedWindows(const kstd_vector_kmath_vect* points, int32_t
     double s = 0.0;
     KORFIT_TRY(scope, kmath_shapeFLine_getCosine(&bestLine, &c));
     KORFIT_TRY(scope, kmath_shapeFLine_getSine(&bestLine, &s));
-    const kmath_lineMoments reference = lineMomentsAbout(origin);
-    const double d = localDistance(reference, c, s, bestLine.distance);
+    const double d = localDistance(origin, c, s, bestLine.distance);
     const kmath_vect* best = nullptr;
     KORFIT_TRY(scope, kstd_vector_kmath_vect_getBeginConst(&bestWindow, &best));
     double sum = 0.0;

@@ -186,7 +186,7 @@ struct LineRules {
     }
 };
 
-// ---- circle, ellipse (records only so far) --------------------------------
+// ---- circle ---------------------------------------------------------------
 
 struct CircleRules {
     using Result = kmath_circleFitResult;
@@ -276,6 +276,8 @@ struct AlgebraicCircleRules : CircleRules {
         return "";
     }
 };
+
+// ---- ellipse (records only so far) ---------------------------------------
 
 struct EllipseRules {
     using Result = kmath_ellipseFitResult;

@@ -27,26 +27,87 @@ struct ParabolaSums {
     double yy = 0.0;  // sum of w*y*y, for the spread only
 };
 
+// One pass over the points. The sums go in pairs that share their factors,
+// (w x, w y) times 1, x, x^2, so that they are formed two at a time:
+//   (s1, t0) += (w x, w y)       (s2, t1) += (w x x, w y x)
+//   (s3, t2) += (w x x x, w y x x)   (s4, yy) += (w x x x x, w y y)
+// The unweighted sums are formed in the same order with w = 1, where every
+// product by w is exact, so a fit with unit weights gives the unweighted
+// fit's bits.
+template <bool Weighted>
 ParabolaSums sumsOf(const WeightedPoints& points) {
-    ParabolaSums sums;
+    // Each pair in its own two-element accumulator, every pair updated the
+    // same way, so that a compiler can form the pairs in vector registers.
+    double s0 = 0.0;
+    double first[2] = {0.0, 0.0};   // s1, t0
+    double second[2] = {0.0, 0.0};  // s2, t1
+    double third[2] = {0.0, 0.0};   // s3, t2
+    double fourth[2] = {0.0, 0.0};  // s4, yy
     for (int32_t i = 0; i < points.count; ++i) {
         const double x = points.points[i].x;
         const double y = points.points[i].y;
-        // A unit weight multiplies exactly: the unweighted sums are those of weight 1.
-        const double w = points.weights != nullptr ? points.weights[i] : 1.0;
-        const double wx = w * x;
-        const double wx2 = wx * x;
-        sums.s0 += w;
-        sums.s1 += wx;
-        sums.s2 += wx2;
-        sums.s3 += wx2 * x;
-        sums.s4 += wx2 * x * x;
-        sums.t0 += w * y;
-        sums.t1 += wx * y;
-        sums.t2 += wx2 * y;
-        sums.yy += w * y * y;
+        double w = 1.0;
+        if constexpr (Weighted) {
+            w = points.weights[i];
+            s0 += w;
+        }
+        const double p1[2] = {Weighted ? w * x : x, Weighted ? w * y : y};
+        const double p2[2] = {p1[0] * x, p1[1] * x};
+        const double p3[2] = {p2[0] * x, p2[1] * x};
+        const double p4[2] = {p3[0] * x, p1[1] * y};
+        for (int k = 0; k < 2; ++k) {
+            first[k] += p1[k];
+            second[k] += p2[k];
+            third[k] += p3[k];
+            fourth[k] += p4[k];
+        }
     }
-    return sums;
+    if constexpr (!Weighted) {
+        s0 = points.count;  // the sum of unit weights, exact
+    }
+    return ParabolaSums{fourth[0], third[0], second[0], first[0], s0, third[1], second[1], first[1], fourth[1]};
+}
+
+// The rotation of a translation-free rigid transform, read off through the
+// runtime as the images of the unit vectors: p -> p.x * col0 + p.y * col1 is
+// the same map, applied without a call per point.
+struct Rotation {
+    kmath_vect col0;
+    kmath_vect col1;
+
+    kmath_vect operator()(const kmath_vect& p) const {
+        return {col0.x * p.x + col1.x * p.y, col0.y * p.x + col1.y * p.y};
+    }
+};
+
+kStatus rotationOf(const kmath_xformRigid* rotation, Rotation* out) {
+    const kmath_vect unitX{1.0, 0.0};
+    const kmath_vect unitY{0.0, 1.0};
+    KORFIT_CHECK(kmath_xformRigid_mapPoint(rotation, &unitX, &out->col0));
+    return kmath_xformRigid_mapPoint(rotation, &unitY, &out->col1);
+}
+
+// sqrt(sum w r^2 / sum w) of r = v - a u^2, (u, v) = rotated point + shift:
+// the own-frame coordinates of the points, whose map to the own frame is
+// the rotation followed by the shift.
+template <bool Weighted>
+double axialRms(const kmath_vect* rotated, const double* weights, int32_t count, const kmath_vect& shift,
+                double a) {
+    double sum = 0.0;
+    double total = 0.0;
+    for (int32_t i = 0; i < count; ++i) {
+        const double u = rotated[i].x + shift.x;
+        const double v = rotated[i].y + shift.y;
+        const double r = v - a * u * u;
+        if constexpr (Weighted) {
+            sum += weights[i] * r * r;
+            total += weights[i];
+        } else {
+            sum += r * r;
+            total += 1.0;
+        }
+    }
+    return std::sqrt(sum / total);
 }
 
 // Rescales the sums to the points divided by `scale`, a power of two: every
@@ -67,7 +128,7 @@ void scaleSums(ParabolaSums& sums, double scale) {
 }  // namespace
 
 kStatus kmath_parabolaNormalEquations(const WeightedPoints& points, double* a, double* b, double* c) {
-    ParabolaSums sums = sumsOf(points);
+    ParabolaSums sums = points.weights != nullptr ? sumsOf<true>(points) : sumsOf<false>(points);
     // The system holds sum x^4 beside sum 1, so its condition grows like the
     // fourth power of the spread in the caller's unit; on points scaled to
     // unit spread (the root-mean-square distance from the centroid) the
@@ -121,8 +182,10 @@ kStatus kmath_parabolaFitAtAngle(const WeightedPoints& points, double angle, kma
     scope.add<kstd_vector_kmath_vect_destruct>(0, kmath_cleanupAlways, &rotated);
     kmath_vect* rotatedBegin = nullptr;
     KORFIT_TRY(scope, kstd_vector_kmath_vect_getBegin(&rotated, &rotatedBegin));
+    Rotation rotate;
+    KORFIT_TRY(scope, rotationOf(&rotation, &rotate));
     for (int32_t i = 0; i < points.count; ++i) {
-        KORFIT_TRY(scope, kmath_xformRigid_mapPoint(&rotation, &points.points[i], &rotatedBegin[i]));
+        rotatedBegin[i] = rotate(points.points[i]);
     }
 
     double a = 0.0;
@@ -142,20 +205,17 @@ kStatus kmath_parabolaFitAtAngle(const WeightedPoints& points, double angle, kma
     KORFIT_TRY(scope, kmath_xformRigid_getInverse(&rotation, &unrotate));
     KORFIT_TRY(scope, kmath_xformRigid_initCompose(pose, &unrotate, &toVertex));
 
-    // The residual along the axis, in the parabola's own frame.
+    // The residual along the axis, in the parabola's own frame. Its map
+    // from the points' frame is the rotation R followed by the translation
+    // the inverse pose carries, so the rotated copy gives the own-frame
+    // coordinates of every point with one addition.
     kmath_xformRigid toOwnFrame;
     KORFIT_TRY(scope, kmath_xformRigid_getInverse(pose, &toOwnFrame));
-    double sum = 0.0;
-    double total = 0.0;
-    for (int32_t i = 0; i < points.count; ++i) {
-        kmath_vect own;
-        KORFIT_TRY(scope, kmath_xformRigid_mapPoint(&toOwnFrame, &points.points[i], &own));
-        const double r = own.y - a * own.x * own.x;
-        const double w = points.weights != nullptr ? points.weights[i] : 1.0;
-        sum += w * r * r;
-        total += w;
-    }
-    *rms = std::sqrt(sum / total);
+    const kmath_vect origin{0.0, 0.0};
+    kmath_vect shift;
+    KORFIT_TRY(scope, kmath_xformRigid_mapPoint(&toOwnFrame, &origin, &shift));
+    *rms = points.weights != nullptr ? axialRms<true>(rotatedBegin, points.weights, points.count, shift, a)
+                                     : axialRms<false>(rotatedBegin, nullptr, points.count, shift, a);
     return scope.finish(0);
 }
 

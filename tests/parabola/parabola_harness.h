@@ -68,15 +68,15 @@ inline kmath_vect mapThrough(const kmath_xformRigid& pose, const kmath_vect& p) 
     return out;
 }
 
-// Where the pose puts the own frame's origin (the vertex) and which way it
-// turns the own x axis.
+// Where the pose puts the own frame's origin (the vertex).
 inline kmath_vect vertexOf(const kmath_xformRigid& pose) {
     return mapThrough(pose, {0.0, 0.0});
 }
+// Which way the pose turns the own x axis, from the rotation the record
+// holds (mapping two points instead would add the rounding of a large
+// translation).
 inline double turnOf(const kmath_xformRigid& pose) {
-    const kmath_vect o = vertexOf(pose);
-    const kmath_vect x = mapThrough(pose, {1.0, 0.0});
-    return std::atan2(x.y - o.y, x.x - o.x);
+    return std::atan2(pose.sine, pose.cosine);
 }
 
 // The largest axial offset from `truth` of the fitted curve's points at own

@@ -72,6 +72,11 @@ kStatus kmath_parabolaFitCore(const kstd_vector_kmath_vect* points, const kstd_v
     }
     kmath_vect centroid;
     KORFIT_CHECK(centroidOf(begin, weightBegin, count, &centroid));
+    // Non-finite points or weights, or a total weight of 0, leave no centre
+    // to fit about: the points do not determine a parabola.
+    if (!allFinite(centroid.x, centroid.y)) {
+        return kmath_errDegenerate;
+    }
 
     CleanupScope<2> scope;
     kstd_vector_kmath_vect centred;

@@ -99,16 +99,19 @@ KORFIT_API kStatus kmath_parabolaFitResult_destruct(kmath_parabolaFitResult* res
  * Returns:
  *  - 0 on success: accepted 1, parabola and rms the fit's (all finite).
  *  - kmath_errIterationCount (iterations 0 or below): only accepted (0) written.
- *  - kmath_errDegenerate: fewer than 2 points, or points whose scatter has no
+ *  - kmath_errDegenerate: fewer than 2 points, points whose scatter has no
  *    principal direction (all equal, or spread equally in every direction),
- *    from the starting line fit; also when no start gives a finite residual
- *    (non-finite or overflowing coordinates): then rms is +infinity and pose
- *    and coefficient are as they were; and when the final pose would not be
- *    finite.
- *  - kmath_errMatrixSingular: at one of the angles tried the normal equations
- *    are singular or too ill-conditioned for the shape of the points (for
- *    instance all points on a line along the tried axis); this ends the whole
- *    fit even when the other start would have succeeded.
+ *    or a non-finite coordinate (nothing but accepted written); also, after
+ *    the searches, when no start gave a finite residual (rms is then
+ *    +infinity, pose and coefficient as they were) or the final pose would
+ *    not be finite.
+ *  - kmath_errMatrixSingular (runtime): at one of the angles tried the
+ *    normal equations are singular or too ill-conditioned for the shape of
+ *    the points: 2 points, points all on one line (the start with the axis
+ *    along it sees them at a single x), coordinates so large that their
+ *    fourth powers overflow (beyond about 1e75; the starting line may
+ *    refuse them first). It ends the whole fit even
+ *    when the other start would have succeeded.
  *  - ksys_errNullPointer for a null argument (nothing written), or another
  *    negative status of the runtime (allocation), unchanged.
  * After every failure but the null-argument one accepted is 0; pose,
@@ -124,10 +127,11 @@ KORFIT_API kStatus kmath_parabolaFitVector(const kstd_vector_kmath_vect* points,
  * caller-owned kstd_vectord, not changed) weighs point i in the centroid,
  * the normal equations and the rms; the starting line is unweighted. Weights
  * beyond the number of points are ignored. Weights are not checked for sign:
- * a total weight of 0, or weights under which the weighted mean square of
- * every start is negative, leave no finite residual and give
- * kmath_errDegenerate. With all weights 1 the result equals the unweighted
- * fit's.
+ * a non-finite weight or a total weight of 0 leaves no centroid and gives
+ * kmath_errDegenerate (nothing but accepted written); weights under which
+ * no start has a finite residual (a negative weighted mean square) give
+ * kmath_errDegenerate after the searches, as above. With all weights 1 the result equals the unweighted fit's, bit
+ * for bit.
  *
  * Returns the statuses of kmath_parabolaFitVector, and
  * kmath_errWeightCount when weights holds fewer values than there are points

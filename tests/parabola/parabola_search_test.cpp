@@ -4,6 +4,7 @@
 // local minimum of the residual over the angle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -69,6 +70,113 @@ TEST(ParabolaSearch, OnePassGivesTheBetterOfTheTwoStartingFits) {
         EXPECT_NEAR(std::fabs(fit.result.parabola.coefficient), std::fabs(better.a), 1e-9 * std::fabs(better.a));
         const double turn = turnOf(fit.result.parabola.pose);
         EXPECT_LT(std::fabs(std::remainder(turn - betterAngle, kQuarterTurn * 2.0)), 1e-9);
+    }
+}
+
+// The search written out from its description, on the reference residual:
+// the angle at which its last pass began (where the fit is reported), the
+// residual there, and the smallest step it compared with.
+struct ModelSearch {
+    double angle = 0.0;
+    double rms = 0.0;
+    double smallestStep = 0.1;
+};
+
+ModelSearch modelSearch(const std::vector<kmath_vect>& points, const std::vector<double>& weights, double start,
+                        int32_t iterations) {
+    auto residual = [&](double angle) { return referenceFitAtAngle(points, weights, angle).rms; };
+    ModelSearch out;
+    double angle = start;
+    double h = 0.1;
+    double previous = angle + 1.0;
+    double f0 = 0.0;
+    for (int32_t pass = 1;; ++pass) {
+        if (angle != previous) {
+            f0 = residual(angle);
+            out.angle = angle;
+            out.rms = f0;
+        }
+        previous = angle;
+        out.smallestStep = std::min(out.smallestStep, h);
+        const double fm = residual(angle - h);
+        const double fp = residual(angle + h);
+        if (fp < f0 && fp < fm) {
+            angle += h;
+            h = 1.5 * h < 0.1 ? 1.5 * h : h;
+        } else if (fm < f0 && fm < fp) {
+            angle -= h;
+            h = 1.5 * h < 0.1 ? 1.5 * h : h;
+        } else {
+            const double g1 = (fp - f0) / (0.5 * h);
+            const double g0 = (f0 - fm) / (0.5 * h);
+            const double k = (g1 - g0) / h;
+            const double delta = std::fabs(k) > std::fabs(g1 + g0) * 1e-12 ? 0.5 * (g1 + g0) / k : 0.0;
+            const double candidate = angle - delta;
+            const double fc = std::fabs(std::remainder(candidate - angle, 2.0 * 3.14159265358979323846)) <= h
+                                  ? residual(candidate)
+                                  : kParabolaInf;
+            if (fc < f0) {
+                angle = candidate;
+                h *= 0.1;
+            } else {
+                h *= 0.5;
+            }
+            if (h < 1e-7) {
+                break;
+            }
+        }
+        if (pass >= iterations) {
+            break;
+        }
+    }
+    return out;
+}
+
+// Pass by pass the fit follows the search as described: its steps and the
+// growth cap, the interpolated jump and its within-one-step test, the two
+// shrink factors, and which start wins. Compared while the steps stay above
+// 1e-5, where the residual differences the search compares are far above
+// the rounding of either residual.
+TEST(ParabolaSearch, EachPassMovesAsTheSearchIsDescribed) {
+    constexpr uint64_t kSeed = 1204;
+    std::printf("[ seed     ] %llu\n", static_cast<unsigned long long>(kSeed));
+    for (const NoisyCase& c : kNoisyCases) {
+        const std::vector<kmath_vect> points = noisyPoints(c, kSeed);
+        for (const bool weighted : {false, true}) {
+            std::vector<double> weights;
+            if (weighted) {
+                for (size_t i = 0; i < points.size(); ++i) {
+                    weights.push_back(0.5 + static_cast<double>((i * 5) % 7) / 4.0);
+                }
+            }
+            const TlsLine line = tlsLine(points);
+            const double lineAngle = std::atan2(line.s, line.c);
+            int32_t lastCompared = 0;
+            for (int32_t iterations = 1; iterations <= 25; ++iterations) {
+                SCOPED_TRACE(std::string(c.name) + (weighted ? ", weighted" : "") + ", iterations " +
+                             std::to_string(iterations));
+                const ModelSearch across = modelSearch(points, weights, lineAngle, iterations);
+                const ModelSearch along = modelSearch(points, weights, lineAngle + kQuarterTurn, iterations);
+                if (std::min(across.smallestStep, along.smallestStep) < 1e-5 ||
+                    std::fabs(across.rms - along.rms) < 1e-9 * across.rms) {
+                    break;
+                }
+                const ModelSearch& better = along.rms < across.rms ? along : across;
+                const ParabolaFit fit =
+                    weighted ? fitParabolaWeighted(points, weights, iterations) : fitParabola(points, iterations);
+                ASSERT_EQ(fit.status, 0);
+                // A jump lands where the interpolation puts it; rounding of
+                // the residuals moves it by about their error over the step
+                // times the curvature: well below 1e-7 rad for steps above 1e-5.
+                EXPECT_LT(std::fabs(std::remainder(turnOf(fit.result.parabola.pose) - better.angle, 2.0 * kQuarterTurn)),
+                          1e-7);
+                EXPECT_NEAR(fit.result.rms, better.rms, 1e-8 * better.rms);
+                lastCompared = iterations;
+            }
+            // Every case is followed through its first steps and jumps.
+            std::printf("[ passes   ] %s%s: %d\n", c.name, weighted ? ", weighted" : "", lastCompared);
+            EXPECT_GE(lastCompared, 5) << c.name;
+        }
     }
 }
 

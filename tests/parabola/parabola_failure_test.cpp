@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "attention_script.h"
 #include "parabola_harness.h"
 
 namespace korfit_test {
@@ -161,6 +162,15 @@ TEST(ParabolaFailure, ASuccessAfterAFailureSetsAcceptedAgainAndEverythingIsFinit
     const kmath_vect vertex = vertexOf(result.parabola.pose);
     EXPECT_TRUE(std::isfinite(result.rms) && std::isfinite(result.parabola.coefficient) && std::isfinite(vertex.x) &&
                 std::isfinite(vertex.y) && std::isfinite(turnOf(result.parabola.pose)));
+}
+
+// The parabola fit is no exhaustive search: it never polls, so a pending
+// cancellation does not stop it.
+TEST(ParabolaFailure, TheFitNeverPollsForCancellation) {
+    const AttentionScript stopAtOnce(1);
+    EXPECT_EQ(fitParabola(goodPoints(), 30).status, 0);
+    EXPECT_EQ(fitParabolaWeighted(goodPoints(), std::vector<double>(9, 2.0), 30).status, 0);
+    EXPECT_EQ(stopAtOnce.polls(), 0);
 }
 
 }  // namespace

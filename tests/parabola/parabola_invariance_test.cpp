@@ -109,7 +109,7 @@ struct Motion {
     kmath_vect offset;
 };
 
-// The units of the issue: millimetre data in micrometres (1e3 .. 3e4) or in
+// Units callers use: millimetre-sized data in micrometres (1e3 .. 3e4) or in
 // metres (1e-3 .. 1e-4), and the library's range 1e-6 .. 1e6, with and
 // without turns and far offsets.
 const Motion kMotions[] = {

@@ -77,19 +77,17 @@ struct EvaluationCost {
 
 EvaluationCost calibrate() {
     static const EvaluationCost cost = [] {
-        // x = -4 .. 4 on y = x^2: each start makes its evaluation, the two
-        // neighbours and the interpolated jump (the centre is the minimum),
-        // 8 in all at iterations 1, and two more passes add 3 to 4 each; the
-        // start with the axis across the line stops at once (exact fit), so
-        // iterations 2 adds exactly one pass's evaluations there too.
+        // x = -4 .. 4 on y = x^2: at iterations 1 each start evaluates its
+        // angle and the two neighbours; the neighbours are equally worse
+        // (the points are symmetric about the axis), so it also evaluates
+        // the interpolated jump: 8 evaluations in all.
         std::vector<kmath_vect> points;
         for (int i = -4; i <= 4; ++i) {
             points.push_back({static_cast<double>(i), static_cast<double>(i * i)});
         }
         ParabolaFixture one(points);
-        // One evaluation's requests: the fit with the line's start only
-        // differs from the full one by its evaluations; measure the line
-        // part directly with the exported line fit as the parabola calls it.
+        // The requests besides the evaluations: the centred copy and the
+        // starting line, made here as the fit makes them.
         kstd_vector_kmath_vect centred;
         kmath_lineFitParams lineParams;
         kmath_lineFitResult line;

@@ -20,22 +20,25 @@ kStatus ellipseRadialRms(const kmath_shapeEllipse* ellipse, const kmath_vect* po
     KORFIT_CHECK(kmath_shapeEllipse_getRadii(ellipse, radii));
     const kmath_matrix& toCircle = inverse.matrix;
     const double atCentre = std::min(radii[0], radii[1]) * std::min(radii[0], radii[1]);
-    double sum = 0.0;
-    for (int32_t i = 0; i < count; ++i) {
-        const double vx = points[i].x - centre.x;
-        const double vy = points[i].y - centre.y;
+    const auto squaredResidual = [&](const kmath_vect& p) {
+        const double vx = p.x - centre.x;
+        const double vy = p.y - centre.y;
         // q: the point in the frame where the ellipse is the unit circle.
         const double qx = toCircle.m00 * vx + toCircle.m01 * vy;
         const double qy = toCircle.m10 * vx + toCircle.m11 * vy;
-        if (qx == 0.0 && qy == 0.0) {
-            sum += atCentre;
-            continue;
-        }
-        // The ellipse point on the ray is v / |q|, so the residual vector is v * (1 - 1/|q|).
-        const double factor = 1.0 - 1.0 / std::sqrt(qx * qx + qy * qy);
+        const double q2 = qx * qx + qy * qy;
+        // The ellipse point on the ray is v / |q|, so the residual vector is
+        // v * (1 - 1/|q|); a point at the centre (q exactly 0) counts as the
+        // smaller radius.
+        const double factor = 1.0 - 1.0 / std::sqrt(q2);
         const double wx = vx * factor;
         const double wy = vy * factor;
-        sum += wx * wx + wy * wy;
+        return (q2 == 0.0) ? atCentre : wx * wx + wy * wy;
+    };
+    // In vector order.
+    double sum = 0.0;
+    for (int32_t i = 0; i < count; ++i) {
+        sum += squaredResidual(points[i]);
     }
     *rms = std::sqrt(sum / count);
     return 0;

@@ -142,6 +142,20 @@ bool isEllipseVector(const double* v) {
     return 4.0 * v[0] * v[2] - v[1] * v[1] > 0.0 && v[0] * v[2] > 0.0;
 }
 
+// The ellipse of the integer moments in centred coordinates (units):
+// exact conversion, unit spread, the conic, its shape.
+kStatus kmath_ellipseFromMomentsFixed(const kmath_ellipseMomentsFixed* fixed, kmath_shapeEllipse* ellipse) {
+    if (fixed->outOfRange) {
+        return kmath_errFixedPointRange;
+    }
+    kmath_ellipseMoments moments = toUnits(*fixed);
+    const double scale = unitSpreadScale(moments);
+    scaleMoments(moments, 1.0 / scale);
+    Conic conic;
+    KORFIT_CHECK(kmath_ellipseMomentsFixedToConic(moments, &conic));
+    return kmath_ellipseFromConic(conic, scale, ellipse);
+}
+
 }  // namespace
 
 // The unit null vector of three fixed-point rows, with F fraction bits: every
@@ -248,15 +262,7 @@ kStatus kmath_ellipseFitFixedDirect(const kmath_point32_8* points, int32_t count
     for (int32_t i = 0; i < count; ++i) {
         KORFIT_CHECK(kmath_ellipseMomentsFixed_add(&fixed, points[i].x - meanX, points[i].y - meanY));
     }
-    if (fixed.outOfRange) {
-        return kmath_errFixedPointRange;
-    }
-    kmath_ellipseMoments moments = toUnits(fixed);
-    const double scale = unitSpreadScale(moments);
-    scaleMoments(moments, 1.0 / scale);
-    Conic conic;
-    KORFIT_CHECK(kmath_ellipseMomentsFixedToConic(moments, &conic));
-    KORFIT_CHECK(kmath_ellipseFromConic(conic, scale, ellipse));
+    KORFIT_CHECK(kmath_ellipseFromMomentsFixed(&fixed, ellipse));
     const kmath_vect mean{static_cast<double>(meanX) * kUnitPerCount, static_cast<double>(meanY) * kUnitPerCount};
     return moveCentre(ellipse, mean);
 }

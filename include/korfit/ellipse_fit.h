@@ -118,21 +118,28 @@ KORFIT_API kStatus kmath_ellipseFitVector(const kstd_vector_kmath_vect* points, 
  *
  * Accuracy: for points on an ellipse the result agrees with
  * kmath_ellipseFitVector on the same points (divided by 256) to within the
- * moments' rounding, about 2^-9 units^2 per point in the squares; the tests
- * hold centre and radii to within 0.02 / r units for a smaller radius r of
- * 0.5 units and up (see the tests for the exact table).
+ * effect of the moments' rounding (each square, cube and fourth power of a
+ * centred coordinate is rounded to 1/256 of a unit's power): centre and
+ * radii within 2^-7 * (1/r + 1/r^4) units for a smaller semi-axis of r
+ * units, tested from 0.5 to 3000 units (worst measured: half of that). Below
+ * about 0.3 units the fourth powers are a few counts and thin ellipses may
+ * come back as no ellipse. The 64-bit null vector is formed with 60 fraction
+ * bits from rows carried at full double precision.
  *
  * Range: every centred coordinate, power, product and running sum must fit in
- * a signed 64-bit integer; a centred coordinate of about 881,700 counts (3444
- * units) already overflows x^4, and with many points the sums overflow
- * sooner (about 3000 units for a few hundred points).
+ * a signed 64-bit integer (checked exactly, never wrapped); a centred
+ * coordinate of 881,744 counts (3444 units) overflows x^4, and with many
+ * points the sums overflow sooner (a circle of that size holds about 700
+ * points; 10,000 points stay in range up to about 1700 units).
  *
  * Returns:
  *  - 0 with accepted 1 or 0 (by the threshold rule), ellipse and rms set.
  *  - 0 with accepted 0 and the result reset (unit circle, rms 0, no
  *    indices) when the points determine no ellipse: fewer than five
- *    distinct points, count 0 or below, collinear points, every root a
- *    hyperbola's.
+ *    distinct points, count 0 or below, points on one horizontal or
+ *    vertical line, every real root a hyperbola's. (Collinear points in
+ *    another direction are not exactly singular once the products are
+ *    rounded; they may give a needle-thin ellipse.)
  *  - kmath_errIgnoreCount, then kmath_errRmsThreshold: result untouched.
  *  - kmath_errFixedPointRange: the points leave the 64-bit range above;
  *    the result is reset and accepted is 0.

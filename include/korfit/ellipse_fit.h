@@ -37,7 +37,11 @@
  *     kmath_ellipseFitResult_destruct(&result);
  *
  * A successful fit always has a finite ellipse and a finite rms; a fit that
- * would produce anything else fails with kmath_errDegenerate.
+ * would produce anything else fails with kmath_errDegenerate (the
+ * fixed-point entry reports it as an unaccepted success in the reset state).
+ * The moments are fourth powers of the centred coordinates, formed before
+ * the scaling: spreads beyond about 1e75 overflow them and are reported as
+ * degenerate, and spreads below about 1e-75 lose precision to underflow.
  */
 #ifndef KORFIT_ELLIPSE_FIT_H
 #define KORFIT_ELLIPSE_FIT_H

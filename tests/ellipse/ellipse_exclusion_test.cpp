@@ -186,3 +186,35 @@ TEST(EllipseExclusion, SubsetsWithANonFinitePointAreSkipped) {
 
 }  // namespace
 }  // namespace korfit_test
+
+namespace korfit_test {
+namespace {
+
+// The search sees the same subsets at any place and scale: translated by
+// 1e8 or scaled by 1e-6 and 1e6, the same points are left out and the rms
+// scales with the data.
+TEST(EllipseExclusion, InvariantUnderTranslationAndScale) {
+    const std::vector<kmath_vect> base = noisyWithOutliers(9, {2, 6}, 21);
+    EllipseResult reference;
+    ASSERT_EQ(fitEllipse(base, reference.get(), 2), 0);
+    struct Move {
+        double scale;
+        double offset;
+    };
+    for (const Move move : {Move{1.0, 1e8}, Move{1e-6, 0.0}, Move{1e6, 0.0}, Move{1e-3, 1e6}}) {
+        SCOPED_TRACE("scale " + std::to_string(move.scale) + ", offset " + std::to_string(move.offset));
+        std::vector<kmath_vect> moved;
+        for (const kmath_vect& p : base) {
+            moved.push_back({move.scale * p.x + move.offset, move.scale * p.y - move.offset});
+        }
+        EllipseResult result;
+        ASSERT_EQ(fitEllipse(moved, result.get(), 2), 0);
+        EXPECT_EQ(valuesOf(result->ignoredIndices), valuesOf(reference->ignoredIndices));
+        // The moved data are rounded at eps of the offset: 1e8 * eps = 2e-8
+        // absolute on a residual of about 0.1.
+        EXPECT_NEAR(result->rms, move.scale * reference->rms, 1e-6 * move.scale * reference->rms + 1e-7);
+    }
+}
+
+}  // namespace
+}  // namespace korfit_test

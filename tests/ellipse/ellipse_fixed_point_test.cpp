@@ -283,3 +283,38 @@ TEST(EllipseFixedPoint, SixtyFourBitRangeIsRefusedExactlyAtItsBoundary) {
 
 }  // namespace
 }  // namespace korfit_test
+
+namespace korfit_test {
+namespace {
+
+// Integer translation moves the integer mean with the points (up to the one
+// count by which truncation toward zero can differ for negative sums), so
+// the fit moves with them, within the quantisation bound.
+TEST(EllipseFixedPoint, InvariantUnderIntegerTranslation) {
+    const std::vector<kmath_point32_8> base = toFixed(ellipsePoints({3.0, -2.0, 40.0, 25.0, 0.7}, 50));
+    EllipseResult reference;
+    ASSERT_EQ(fitFixed(base, reference.get()), 0);
+    const EllipseGeometry b = geometryOf(reference->ellipse);
+    const double bound = agreementBound(25.0);
+    for (const int32_t shift : {1 << 20, -(1 << 26), 1 << 28}) {
+        SCOPED_TRACE(shift);
+        std::vector<kmath_point32_8> moved = base;
+        for (kmath_point32_8& p : moved) {
+            p.x += shift;
+            p.y -= shift / 2;
+        }
+        EllipseResult result;
+        ASSERT_EQ(fitFixed(moved, result.get()), 0);
+        const EllipseGeometry a = geometryOf(result->ellipse);
+        EXPECT_NEAR(a.major, b.major, bound);
+        EXPECT_NEAR(a.minor, b.minor, bound);
+        EXPECT_LT(axisAngleDifference(a.angle, b.angle), bound / 15.0);
+        // The centre, plus the shift; the shifted centre carries eps of its magnitude.
+        EXPECT_NEAR(a.cx, b.cx + shift / 256.0, bound + 1e-15 * std::fabs(shift / 256.0));
+        EXPECT_NEAR(a.cy, b.cy - shift / 512.0, bound + 1e-15 * std::fabs(shift / 256.0));
+        EXPECT_NEAR(result->rms, reference->rms, bound);
+    }
+}
+
+}  // namespace
+}  // namespace korfit_test

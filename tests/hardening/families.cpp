@@ -277,7 +277,7 @@ struct AlgebraicCircleRules : CircleRules {
     }
 };
 
-// ---- ellipse (records only so far) ---------------------------------------
+// ---- ellipse ----------------------------------------------------------------
 
 struct EllipseRules {
     using Result = kmath_ellipseFitResult;
@@ -305,9 +305,27 @@ struct EllipseRules {
         return out;
     }
 
+    // Besides the acceptance rule: a success has a finite ellipse and rms,
+    // and the left-out indices (none for the fixed-point entry, ignoreCount
+    // for the others) are in decreasing order. The fixed-point entry reports
+    // points without an ellipse as a success left in the reset state with
+    // accepted 0.
     static std::string checkSuccess(const FitInput& input, int32_t count, const Result& r) {
+        const kmath_shapeEllipse& e = r.ellipse;
+        const bool unacceptedReset = r.accepted == 0 && r.rms == 0.0 && r.ignoredIndices.size == 0 &&
+                                     e.center.x == 0.0 && e.center.y == 0.0 && e.radii[0] == 1.0 &&
+                                     e.radii[1] == 1.0;
+        if (unacceptedReset) {
+            return "";
+        }
+        const bool finite = std::isfinite(r.rms) && std::isfinite(e.center.x) && std::isfinite(e.center.y) &&
+                            std::isfinite(e.radii[0]) && std::isfinite(e.radii[1]) && std::isfinite(e.angle);
+        const std::vector<int32_t> indices = valuesOf(r.ignoredIndices);
+        const bool decreasing = std::is_sorted(indices.rbegin(), indices.rend());
         return firstProblem({checkAccepted(r.accepted, r.rms, input.params.rmsThreshold),
-                             checkIndices(r.ignoredIndices, count, input.params.ignoreCount, -1, false)});
+                             checkIndices(r.ignoredIndices, count, input.params.ignoreCount, -1, false),
+                             finite ? "" : "a success with a non-finite ellipse or rms",
+                             decreasing ? "" : "ignoredIndices is not in decreasing order"});
     }
 
     // The result is reset once validation has passed: accepted is as it was
@@ -511,6 +529,30 @@ kmath_parabolaFitParams parabolaParams(const FitParams& p) {
     return out;
 }
 
+kmath_ellipseFitParams ellipseParams(const FitParams& p) {
+    kmath_ellipseFitParams out;
+    kmath_ellipseFitParams_init(&out);
+    out.ignoreCount = p.ignoreCount;
+    out.rmsThreshold = p.rmsThreshold;
+    return out;
+}
+
+int32_t toCounts(double v) {
+    if (std::isnan(v)) {
+        return 0;
+    }
+    const double counts = std::round(v * 256.0);
+    return static_cast<int32_t>(std::clamp(counts, -2147483648.0, 2147483647.0));
+}
+
+std::vector<kmath_point32_8> fixedPoints(const std::vector<kmath_vect>& points) {
+    std::vector<kmath_point32_8> out;
+    for (const kmath_vect& p : points) {
+        out.push_back({toCounts(p.x), toCounts(p.y)});
+    }
+    return out;
+}
+
 kmath_pointToPointFitParams pointToPointParams(const FitParams& p) {
     kmath_pointToPointFitParams out;
     kmath_pointToPointFitParams_init(&out);
@@ -635,6 +677,34 @@ const FitEntry kEntries[] = {
      [](const FitInput& input) { return static_cast<int32_t>(input.points.size()); }, false, false, true,
      kPairwiseMaxPoints},
 
+    {"kmath_ellipseFit", &kEllipse,
+     [](const PreparedInput& in, void* r) {
+         const FitInput& input = in.input();
+         const kmath_ellipseFitParams params = ellipseParams(input.params);
+         return kmath_ellipseFit(input.points.data(), arrayCount(input, {input.points.size()}), &params,
+                                 static_cast<kmath_ellipseFitResult*>(r));
+     },
+     [](const FitInput& input) { return fittedCount(arrayCount(input, {input.points.size()})); }, false, false,
+     false, kSearchMaxPoints},
+    {"kmath_ellipseFitVector", &kEllipse,
+     [](const PreparedInput& in, void* r) {
+         const kmath_ellipseFitParams params = ellipseParams(in.input().params);
+         return kmath_ellipseFitVector(in.points(), &params, static_cast<kmath_ellipseFitResult*>(r));
+     },
+     [](const FitInput& input) { return static_cast<int32_t>(input.points.size()); }, false, false, false,
+     kSearchMaxPoints},
+    // The points in 1/256 units: each coordinate times 256, rounded, clamped
+    // to the int32 range (NaN as 0).
+    {"kmath_ellipseFit32_8", &kEllipse,
+     [](const PreparedInput& in, void* r) {
+         const FitInput& input = in.input();
+         const kmath_ellipseFitParams params = ellipseParams(input.params);
+         const std::vector<kmath_point32_8> fixed = fixedPoints(input.points);
+         return kmath_ellipseFit32_8(fixed.data(), arrayCount(input, {fixed.size()}), &params,
+                                     static_cast<kmath_ellipseFitResult*>(r));
+     },
+     [](const FitInput& input) { return fittedCount(arrayCount(input, {input.points.size()})); }, false, false,
+     false, kPairwiseMaxPoints},
     {"kmath_parabolaFitVector", &kParabola,
      [](const PreparedInput& in, void* r) {
          const kmath_parabolaFitParams params = parabolaParams(in.input().params);

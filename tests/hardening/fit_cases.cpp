@@ -65,6 +65,60 @@ std::vector<LinePath> linePaths() {
     };
 }
 
+// ---- ellipse ------------------------------------------------------------
+
+// n points near the ellipse with semi-axes 4 and 2.5 about (20, -10), with
+// a deterministic wobble, and far outliers at the given indices.
+std::vector<kmath_vect> ellipseWithOutliers(int n, std::initializer_list<int> outliers) {
+    std::vector<kmath_vect> points;
+    for (int i = 0; i < n; ++i) {
+        const double t = 6.283185307179586 * i / n;
+        const double wobble = 1.0 + 0.01 * ((i * 7) % 5 - 2);
+        points.push_back({20.0 + 4.0 * wobble * std::cos(t), -10.0 + 2.5 * wobble * std::sin(t)});
+    }
+    double push = 6.0;
+    for (const int index : outliers) {
+        points[static_cast<std::size_t>(index)].x += push;
+        push += 3.0;
+    }
+    return points;
+}
+
+struct EllipsePath {
+    const char* name;
+    int32_t ignoreCount;
+    std::vector<kmath_vect> points;
+    double rmsThreshold = std::numeric_limits<double>::infinity();
+};
+
+std::vector<EllipsePath> ellipsePaths() {
+    std::vector<kmath_vect> collinear;
+    std::vector<kmath_vect> withNan = ellipseWithOutliers(9, {});
+    withNan[4].y = std::numeric_limits<double>::quiet_NaN();
+    for (int i = 0; i < 8; ++i) {
+        collinear.push_back({0.5 * i, 3.0 - 0.25 * i});
+    }
+    // Beyond the fixed-point range: coordinates of 5000 units.
+    std::vector<kmath_vect> huge;
+    for (int i = 0; i < 8; ++i) {
+        huge.push_back({5000.0 * std::cos(0.8 * i), 4000.0 * std::sin(0.8 * i)});
+    }
+    return {
+        {"allPoints", 0, ellipseWithOutliers(12, {})},
+        {"exclude1", 1, ellipseWithOutliers(9, {3})},
+        {"exclude2", 2, ellipseWithOutliers(9, {1, 6})},
+        {"exclude3", 3, ellipseWithOutliers(10, {0, 4, 8}), 0.05},
+        {"fewestPoints", 2, ellipseWithOutliers(7, {})},
+        {"tooFewPoints", 1, ellipseWithOutliers(5, {})},
+        {"collinearDegenerate", 0, collinear},
+        {"collinearSearchDegenerate", 2, collinear},
+        {"nanPointLeftOut", 1, withNan},
+        {"outOfFixedPointRange", 0, huge},
+        {"negativeThreshold", 0, ellipseWithOutliers(8, {}), -1.0},
+        {"negativeIgnoreCount", -1, ellipseWithOutliers(8, {})},
+    };
+}
+
 // ---- pairwise fits ------------------------------------------------------
 
 kmath_vect mapped(const kmath_xformLinear& t, const kmath_vect& p) {
@@ -386,6 +440,23 @@ std::vector<FitCase> fitCases() {
     negativeCount.points = lineWithOutliers();
     negativeCount.arrayCount = -3;
     cases.push_back({"kmath_lineFit_negativeCount", findFitEntry("kmath_lineFit"), negativeCount});
+
+    for (const char* entryName : {"kmath_ellipseFit", "kmath_ellipseFitVector", "kmath_ellipseFit32_8"}) {
+        const FitEntry* entry = findFitEntry(entryName);
+        for (const EllipsePath& path : ellipsePaths()) {
+            FitInput input;
+            input.params.ignoreCount = path.ignoreCount;
+            input.params.rmsThreshold = path.rmsThreshold;
+            input.points = path.points;
+            cases.push_back({std::string(entryName) + "_" + path.name, entry, input});
+        }
+    }
+    for (const char* entryName : {"kmath_ellipseFit", "kmath_ellipseFit32_8"}) {
+        FitInput ellipseNegativeCount;
+        ellipseNegativeCount.points = ellipseWithOutliers(8, {});
+        ellipseNegativeCount.arrayCount = -2;
+        cases.push_back({std::string(entryName) + "_negativeCount", findFitEntry(entryName), ellipseNegativeCount});
+    }
 
     addCases(cases, {"kmath_parabolaFitVector", "kmath_parabolaFitWeightedVector"}, parabolaPaths());
     addCases(cases,

@@ -61,6 +61,36 @@ KORFIT_API kStatus kmath_circleFitResult_reset(kmath_circleFitResult* result);
 /** Resets the record and releases ignoredIndices. Returns the first failure, else 0. */
 KORFIT_API kStatus kmath_circleFitResult_destruct(kmath_circleFitResult* result);
 
+/**
+ * Refines the centre of a circle of fixed radius: returns the centre c that
+ * minimises sum over the points of (|p_i - c|^2 - radius^2)^2, searched from
+ * the start centre by the runtime's Levenberg-Marquardt solver (tolerances
+ * 1e-8, at most 100 iterations) in coordinates scaled by 1/radius and centred
+ * on the points' mean, so the result does not depend on where the points lie
+ * or on their unit. A start far from the data may end at another stationary
+ * point of the objective; compare the result's residual with the start's if
+ * that matters.
+ *
+ * points  in: count points (read only, not kept).
+ * count   in: number of points, at least 3.
+ * start   in: the start centre (only x and y are read; a circle result's
+ *         `center` may be passed).
+ * radius  in: the fixed radius, nonzero and finite. A negative radius gives
+ *         the same centre as its absolute value (only its square matters).
+ * center  out: the refined centre, written only on success.
+ *
+ * Returns 0 on success; kmath_errFailure (fewer than 3 points);
+ * kmath_errNegativeRadius (radius 0, infinite or NaN: no centre can be
+ * normalised); kmath_errDegenerate (the centre came out non-finite, e.g.
+ * from overflowing coordinates); kmath_errNotConverged (non-finite points or
+ * start: the solver cannot start); ksys_errNullPointer (null start or
+ * center, or null points with count > 0); ksys_errOutOfMemory. On every
+ * failure `center` is untouched.
+ */
+KORFIT_API kStatus kmath_refineCircleFixedRadiusCenterPosition(const kmath_vect* points, int32_t count,
+                                                               const kmath_vect* start, double radius,
+                                                               kmath_vect* center);
+
 KORFIT_END_C
 
 #endif /* KORFIT_CIRCLE_FIT_H */

@@ -1,0 +1,105 @@
+// The weighted entries' mode 1 and refine: with weights 1 they agree with
+// their unweighted counterparts; with other weights the refinement is the
+// weighted geometric least-squares circle of an independent solve, and rms
+// is the weighted RMS of the final circle.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "circle_refinement_harness.h"
+#include "leak_check.h"
+
+namespace korfit_test {
+namespace {
+
+constexpr double kDegree = std::numbers::pi / 180.0;
+
+TEST(WeightedFixedRadius, WeightsOneAgreeWithTheUnweightedPaths) {
+    const Circle truth{-2.0, 1.0, 1.7};
+    SeededRng rng(51);
+    const std::vector<kmath_vect> points = noisyArc(rng, truth, 18, 130.0 * kDegree, 0.02);
+    struct Case {
+        const char* name;
+        CircleSetup weighted;
+        CircleSetup unweighted;
+        double tolerance;  // relative to the radius
+    };
+    const Case cases[] = {
+        // The weighted Kasa centre with the fixed radius is the Kasa centre
+        // of all points (here taken from the free-radius fit), radius 1.5.
+        {"mode 1", {1, 1.5, 0, 0, 0}, {0, 1.0, 0, 0, 0}, 1e-12},
+        // Different algebraic starts, one geometric minimum: equal to the
+        // solvers' stopping error.
+        {"mode 1 + refine", {1, 1.5, 0, 1, 0}, {1, 1.5, 0, 1, 0}, 1e-9},
+        {"mode 0 + refine", {0, 1.0, 0, 1, 0}, {0, 1.0, 0, 1, 0}, 1e-9},
+        // The same start (weights exactly 1.0 both ways): the same steps.
+        {"Taubin + refine", {0, 1.0, 2, 1, 0}, {0, 1.0, 2, 1, 0}, 1e-14},
+        {"Pratt, mode 1 + refine", {1, 1.5, 1, 1, 0}, {1, 1.5, 1, 1, 0}, 1e-14},
+    };
+    for (const Case& c : cases) {
+        for (const CircleEntry entry : kWeightedEntries) {
+            SCOPED_TRACE(std::string(c.name) + ", " + nameOf(entry));
+            RefinedCircleResult weighted;
+            RefinedCircleResult unweighted;
+            ASSERT_EQ(fitCircle(entry, points, c.weighted, weighted.get()), 0);
+            ASSERT_EQ(fitCircle(CircleEntry::Vector, points, c.unweighted, unweighted.get()), 0);
+            const double tolerance = c.tolerance * truth.r;
+            EXPECT_NEAR(weighted->center.x, unweighted->center.x, tolerance);
+            EXPECT_NEAR(weighted->center.y, unweighted->center.y, tolerance);
+            if (c.weighted.mode == 1) {
+                EXPECT_EQ(weighted->radius, c.weighted.fixedRadius);
+                EXPECT_NEAR(weighted->rms, circleRms(weighted.circle(), points), 1e-14 * truth.r);
+            } else {
+                EXPECT_NEAR(weighted->radius, unweighted->radius, tolerance);
+                EXPECT_NEAR(weighted->rms, unweighted->rms, tolerance);
+            }
+            EXPECT_EQ(weighted->accepted, 1);
+            EXPECT_TRUE(weighted.indices().empty());
+        }
+    }
+}
+
+TEST(WeightedFixedRadius, RefinementUsesTheWeights) {
+    // Two arcs of different circles, the second down-weighted: the refined
+    // circle is the weighted geometric fit, not the unweighted one.
+    const Circle near{0.0, 0.0, 2.0};
+    SeededRng rng(52);
+    std::vector<kmath_vect> points = noisyArc(rng, near, 16, 200.0 * kDegree, 0.01);
+    std::vector<double> weights(points.size(), 1.0);
+    const std::vector<kmath_vect> other = noisyArc(rng, {0.3, 0.2, 2.4}, 6, 90.0 * kDegree, 0.01, 4.0);
+    for (const auto& p : other) {
+        points.push_back(p);
+        weights.push_back(0.05);
+    }
+    for (const int32_t mode : {0, 1}) {
+        for (const CircleEntry entry : kWeightedEntries) {
+            SCOPED_TRACE(std::string("mode ") + std::to_string(mode) + ", " + nameOf(entry));
+            RefinedCircleResult result;
+            ASSERT_EQ(fitCircle(entry, points, {mode, near.r, 0, 1, 0}, result.get(), weights), 0);
+            const Circle expected = referenceGeometricCircle(points, near, mode == 1, weights);
+            EXPECT_NEAR(result->center.x, expected.cx, 1e-9 * near.r);
+            EXPECT_NEAR(result->center.y, expected.cy, 1e-9 * near.r);
+            EXPECT_NEAR(result->radius, expected.r, 1e-9 * near.r);
+            EXPECT_NEAR(result->rms, circleRms(expected, points, weights), 1e-12 * near.r);
+            const Circle unweighted = referenceGeometricCircle(points, near, mode == 1);
+            EXPECT_GT(std::hypot(result->center.x - unweighted.cx, result->center.y - unweighted.cy), 1e-3);
+        }
+    }
+    expectNoLeaks();
+}
+
+TEST(WeightedFixedRadius, ZeroWeightsStayDegenerate) {
+    const std::vector<kmath_vect> points = {{1.0, 0.0}, {0.0, 1.0}, {-1.0, 0.0}, {0.0, -1.0}};
+    const std::vector<double> zeros(points.size(), 0.0);
+    for (const int32_t refine : {0, 1}) {
+        SCOPED_TRACE("refine " + std::to_string(refine));
+        RefinedCircleResult result;
+        EXPECT_EQ(fitCircle(CircleEntry::Weighted, points, {1, 1.0, 0, refine, 0}, result.get(), zeros),
+                  kmath_errDegenerate);
+    }
+}
+
+}  // namespace
+}  // namespace korfit_test

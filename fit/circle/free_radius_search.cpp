@@ -108,6 +108,10 @@ kStatus kmath_circleFitIgnoring(const kstd_vector_kmath_vect* points, int32_t ig
     KORFIT_TRY(scope, kstd_vector32_getBegin(&ignored, &ignoredBegin));
     auto* sorted = static_cast<kmath_pointDiffDotIndex*>(indexBegin);
 
+    // Every window is summed about the first point, not about the candidate
+    // centre: a nearly collinear triple puts its centre far from the points,
+    // and sums about it would lose the window's digits.
+    const kmath_vect origin = begin[0];
     bool found = false;
     kmath_circle best;
     for (int32_t a = 0; a <= count - 3; ++a) {
@@ -121,7 +125,7 @@ kStatus kmath_circleFitIgnoring(const kstd_vector_kmath_vect* points, int32_t ig
                 sortByDistanceFrom(centre, begin, count, sorted);
                 kmath_circleMoments moments;
                 KORFIT_TRY(scope, kmath_circleMoments_init(&moments));
-                moments.origin = centre;
+                moments.origin = origin;
                 for (int32_t i = 0; i < kept; ++i) {
                     windowPoints[i] = sorted[i].point;
                     kmath_circleMoments_add(&moments, sorted[i].point);

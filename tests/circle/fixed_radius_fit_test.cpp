@@ -25,15 +25,15 @@ TEST(FixedRadiusFit, FindsTheOutliersInsideThenOutside) {
     const Circle truth{2.0, -1.0, 3.0};
     SeededRng rng(31);
     std::vector<kmath_vect> points = noisyArc(rng, truth, 12, 2.0 * std::numbers::pi, 0.0);
-    points[2] = {truth.cx + 5.0, truth.cy + 6.0};  // far outside
-    points[7] = {truth.cx + 0.5, truth.cy};         // near the centre
-    points[10] = {truth.cx - 0.9, truth.cy + 1.0};  // inside, farther from the centre
+    points[2] = {truth.x + 5.0, truth.y + 6.0};  // far outside
+    points[7] = {truth.x + 0.5, truth.y};         // near the centre
+    points[10] = {truth.x - 0.9, truth.y + 1.0};  // inside, farther from the centre
     for (const CircleEntry entry : kUnweightedEntries) {
         SCOPED_TRACE(nameOf(entry));
         RefinedCircleResult result;
         ASSERT_EQ(fitCircle(entry, points, fixedRadius(truth.r, 3), result.get()), 0);
-        EXPECT_NEAR(result->center.x, truth.cx, 1e-12 * truth.r * 10);
-        EXPECT_NEAR(result->center.y, truth.cy, 1e-12 * truth.r * 10);
+        EXPECT_NEAR(result->center.x, truth.x, 1e-12 * truth.r * 10);
+        EXPECT_NEAR(result->center.y, truth.y, 1e-12 * truth.r * 10);
         EXPECT_EQ(result->radius, truth.r);
         EXPECT_LT(result->rms, 1e-12 * truth.r * 10);
         EXPECT_EQ(result->accepted, 1);
@@ -46,8 +46,8 @@ TEST(FixedRadiusFit, NoisyInliersWithOutliersGiveTheInliersCentre) {
     const Circle truth{-4.0, 3.0, 1.5};
     SeededRng rng(32);
     std::vector<kmath_vect> points = noisyArc(rng, truth, 15, 250.0 * kDegree, 0.005);
-    points[5] = {truth.cx + 3.0, truth.cy - 2.0};
-    points[11] = {truth.cx - 0.2, truth.cy + 0.1};
+    points[5] = {truth.x + 3.0, truth.y - 2.0};
+    points[11] = {truth.x - 0.2, truth.y + 0.1};
     RefinedCircleResult result;
     ASSERT_EQ(fitCircle(CircleEntry::Vector, points, fixedRadius(truth.r, 2), result.get()), 0);
     EXPECT_EQ(result.indices(), (std::vector<int32_t>{11, 5}));
@@ -55,8 +55,8 @@ TEST(FixedRadiusFit, NoisyInliersWithOutliersGiveTheInliersCentre) {
     // The kept points' algebraic fixed-radius centre, or the window's Kasa
     // centre, whichever fits them better: both within the noise of the truth.
     const std::vector<kmath_vect> kept = without(points, result.indices());
-    EXPECT_NEAR(result->center.x, truth.cx, 0.01);
-    EXPECT_NEAR(result->center.y, truth.cy, 0.01);
+    EXPECT_NEAR(result->center.x, truth.x, 0.01);
+    EXPECT_NEAR(result->center.y, truth.y, 0.01);
     EXPECT_NEAR(result->rms, circleRms(result.circle(), kept), 1e-14);
     const kmath_vect refined = referenceFixedRadiusAlgebraicCentre(kept, truth.r, result->center);
     EXPECT_LE(result->rms, circleRms({refined.x, refined.y, truth.r}, kept) * (1.0 + 1e-12));
@@ -91,8 +91,8 @@ TEST(FixedRadiusFit, ShortArcGivesItsCircle) {
         EXPECT_EQ(result->radius, truth.r);
         // The arc's sagitta is 1e-4 R: the centre is determined to about
         // eps / (sagitta / R)^2 relative along the axis.
-        EXPECT_NEAR(result->center.x, truth.cx, 1e-6 * truth.r);
-        EXPECT_NEAR(result->center.y, truth.cy, 1e-6 * truth.r);
+        EXPECT_NEAR(result->center.x, truth.x, 1e-6 * truth.r);
+        EXPECT_NEAR(result->center.y, truth.y, 1e-6 * truth.r);
         EXPECT_LT(result->rms, 1e-9 * truth.r);
     }
 }

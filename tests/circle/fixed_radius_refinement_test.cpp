@@ -41,13 +41,13 @@ TEST(FixedRadiusCentreRefinement, ExactCircleGivesItsCentre) {
         SCOPED_TRACE(c.name);
         const std::vector<kmath_vect> points = noisyArc(rng, c.circle, c.n, c.span, 0.0);
         kmath_vect centre = kUntouched;
-        ASSERT_EQ(refine(points, {c.circle.cx + c.startOffset.x, c.circle.cy + c.startOffset.y}, c.circle.r, &centre),
+        ASSERT_EQ(refine(points, {c.circle.x + c.startOffset.x, c.circle.y + c.startOffset.y}, c.circle.r, &centre),
                   0);
         // The objective is zero at the true centre; Newton steps end within
         // a few units of rounding of the coordinates' size.
-        const double tolerance = 1e-12 * (c.circle.r + std::fabs(c.circle.cx) + std::fabs(c.circle.cy));
-        EXPECT_NEAR(centre.x, c.circle.cx, tolerance);
-        EXPECT_NEAR(centre.y, c.circle.cy, tolerance);
+        const double tolerance = 1e-12 * (c.circle.r + std::fabs(c.circle.x) + std::fabs(c.circle.y));
+        EXPECT_NEAR(centre.x, c.circle.x, tolerance);
+        EXPECT_NEAR(centre.y, c.circle.y, tolerance);
     }
 }
 
@@ -69,7 +69,7 @@ TEST(FixedRadiusCentreRefinement, NoisyPointsGiveTheLeastSquaresCentre) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<kmath_vect> points = noisyArc(rng, c.circle, 25, c.span, c.sigma);
-        const kmath_vect start{c.circle.cx + 0.1 * c.circle.r, c.circle.cy - 0.05 * c.circle.r};
+        const kmath_vect start{c.circle.x + 0.1 * c.circle.r, c.circle.y - 0.05 * c.circle.r};
         const kmath_vect expected = referenceFixedRadiusAlgebraicCentre(points, c.radius, start);
         kmath_vect centre = kUntouched;
         ASSERT_EQ(refine(points, start, c.radius, &centre), 0);

@@ -62,8 +62,8 @@ TEST(GeometricRefinement, ExactCirclesComeBackOnEveryPath) {
         RefinedCircleResult result;
         ASSERT_EQ(fitCircle(path.entry, points, withRadius(path.setup, truth.r), result.get()), 0);
         // The start is exact to rounding and Newton steps keep it there.
-        EXPECT_NEAR(result->center.x, truth.cx, 1e-12 * truth.r * 10);
-        EXPECT_NEAR(result->center.y, truth.cy, 1e-12 * truth.r * 10);
+        EXPECT_NEAR(result->center.x, truth.x, 1e-12 * truth.r * 10);
+        EXPECT_NEAR(result->center.y, truth.y, 1e-12 * truth.r * 10);
         EXPECT_NEAR(result->radius, truth.r, 1e-12 * truth.r * 10);
         EXPECT_LT(result->rms, 1e-12 * truth.r * 10);
         EXPECT_EQ(result->accepted, 1);
@@ -89,8 +89,8 @@ TEST(GeometricRefinement, NoisyArcsGiveTheGeometricLeastSquaresCircle) {
             // so the solvers' stopping points differ by up to that times
             // their rounding.
             const double tolerance = 1e-9 * truth.r;
-            EXPECT_NEAR(result->center.x, expected.cx, tolerance);
-            EXPECT_NEAR(result->center.y, expected.cy, tolerance);
+            EXPECT_NEAR(result->center.x, expected.x, tolerance);
+            EXPECT_NEAR(result->center.y, expected.y, tolerance);
             EXPECT_NEAR(result->radius, expected.r, tolerance);
             EXPECT_NEAR(result->rms, circleRms(expected, points), 1e-12 * truth.r);
         }
@@ -127,8 +127,8 @@ TEST(GeometricRefinement, FixedRadiusModeReturnsExactlyTheFixedRadius) {
             EXPECT_EQ(result->radius, radius);
             // The centre is the geometric centre for that radius.
             const Circle expected = referenceGeometricCircle(points, {result->center.x, result->center.y, radius}, true);
-            EXPECT_NEAR(result->center.x, expected.cx, 1e-9 * 3.0);
-            EXPECT_NEAR(result->center.y, expected.cy, 1e-9 * 3.0);
+            EXPECT_NEAR(result->center.x, expected.x, 1e-9 * 3.0);
+            EXPECT_NEAR(result->center.y, expected.y, 1e-9 * 3.0);
         }
     }
 }
@@ -137,8 +137,8 @@ TEST(GeometricRefinement, SeesOnlyTheKeptPoints) {
     const Circle truth{5.0, -3.0, 2.0};
     SeededRng rng(25);
     std::vector<kmath_vect> points = noisyArc(rng, truth, 14, 300.0 * kDegree, 0.01);
-    points[4] = {truth.cx + 0.3, truth.cy - 0.2};   // inside, near the centre
-    points[9] = {truth.cx + 7.0, truth.cy + 1.0};   // far outside
+    points[4] = {truth.x + 0.3, truth.y - 0.2};   // inside, near the centre
+    points[9] = {truth.x + 7.0, truth.y + 1.0};   // far outside
     for (const int32_t mode : {0, 1}) {
         SCOPED_TRACE("mode " + std::to_string(mode));
         const CircleSetup searched{mode, truth.r, 0, 0, 2};
@@ -153,8 +153,8 @@ TEST(GeometricRefinement, SeesOnlyTheKeptPoints) {
         EXPECT_EQ(result.indices(), start.indices());
         const std::vector<kmath_vect> kept = without(points, result.indices());
         const Circle expected = referenceGeometricCircle(kept, truth, mode == 1);
-        EXPECT_NEAR(result->center.x, expected.cx, 1e-9 * truth.r);
-        EXPECT_NEAR(result->center.y, expected.cy, 1e-9 * truth.r);
+        EXPECT_NEAR(result->center.x, expected.x, 1e-9 * truth.r);
+        EXPECT_NEAR(result->center.y, expected.y, 1e-9 * truth.r);
         EXPECT_NEAR(result->radius, expected.r, 1e-9 * truth.r);
         // rms covers the kept points only.
         EXPECT_NEAR(result->rms, circleRms(result.circle(), kept), 1e-14 * truth.r);
@@ -225,7 +225,7 @@ TEST(GeometricRefinement, NeverEndsWorseThanItsStart) {
         const Circle truth{rng.uniform(-5.0, 5.0), rng.uniform(-5.0, 5.0), rng.uniform(0.5, 5.0)};
         std::vector<kmath_vect> points = noisyArc(rng, truth, 15, span, 0.2 * truth.r);
         if (trial % 2 == 1) {
-            points.push_back({truth.cx + rng.normal(0.1 * truth.r), truth.cy + rng.normal(0.1 * truth.r)});
+            points.push_back({truth.x + rng.normal(0.1 * truth.r), truth.y + rng.normal(0.1 * truth.r)});
         }
         for (const Path& path : kRefinedPaths) {
             SCOPED_TRACE(std::string(path.name) + ", trial " + std::to_string(trial));

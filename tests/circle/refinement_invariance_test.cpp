@@ -62,8 +62,8 @@ TEST(RefinementInvariance, EveryPathFollowsTranslationAndScale) {
     const Circle truth{0.7, -0.4, 2.0};
     SeededRng rng(41);
     std::vector<kmath_vect> points = noisyArc(rng, truth, 14, 150.0 * kDegree, 0.02);
-    points[3] = {truth.cx + 0.2, truth.cy + 0.1};
-    points[10] = {truth.cx + 5.0, truth.cy - 4.0};
+    points[3] = {truth.x + 0.2, truth.y + 0.1};
+    points[10] = {truth.x + 5.0, truth.y - 4.0};
     std::vector<double> weights;
     for (size_t i = 0; i < points.size(); ++i) {
         weights.push_back(0.5 + 0.1 * static_cast<double>(i % 5));
@@ -73,8 +73,8 @@ TEST(RefinementInvariance, EveryPathFollowsTranslationAndScale) {
         // The weighted entries fit every point: no outliers for them.
         std::vector<kmath_vect> data = points;
         if (weighted) {
-            data[3] = {truth.cx + truth.r * std::cos(1.0), truth.cy + truth.r * std::sin(1.0)};
-            data[10] = {truth.cx + truth.r * std::cos(2.0), truth.cy + truth.r * std::sin(2.0)};
+            data[3] = {truth.x + truth.r * std::cos(1.0), truth.y + truth.r * std::sin(1.0)};
+            data[10] = {truth.x + truth.r * std::cos(2.0), truth.y + truth.r * std::sin(2.0)};
         }
         RefinedCircleResult base;
         ASSERT_EQ(fitCircle(path.entry, data, path.setup, base.get(), weighted ? weights : std::vector<double>{}), 0)

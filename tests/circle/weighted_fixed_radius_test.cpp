@@ -79,12 +79,12 @@ TEST(WeightedFixedRadius, RefinementUsesTheWeights) {
             RefinedCircleResult result;
             ASSERT_EQ(fitCircle(entry, points, {mode, near.r, 0, 1, 0}, result.get(), weights), 0);
             const Circle expected = referenceGeometricCircle(points, near, mode == 1, weights);
-            EXPECT_NEAR(result->center.x, expected.cx, 1e-9 * near.r);
-            EXPECT_NEAR(result->center.y, expected.cy, 1e-9 * near.r);
+            EXPECT_NEAR(result->center.x, expected.x, 1e-9 * near.r);
+            EXPECT_NEAR(result->center.y, expected.y, 1e-9 * near.r);
             EXPECT_NEAR(result->radius, expected.r, 1e-9 * near.r);
-            EXPECT_NEAR(result->rms, circleRms(expected, points, weights), 1e-12 * near.r);
+            EXPECT_NEAR(result->rms, weightedCircleRms(expected, points, weights), 1e-12 * near.r);
             const Circle unweighted = referenceGeometricCircle(points, near, mode == 1);
-            EXPECT_GT(std::hypot(result->center.x - unweighted.cx, result->center.y - unweighted.cy), 1e-3);
+            EXPECT_GT(std::hypot(result->center.x - unweighted.x, result->center.y - unweighted.y), 1e-3);
         }
     }
     expectNoLeaks();

@@ -16,16 +16,11 @@
 #include <numbers>
 #include <vector>
 
+#include "circle_fit_harness.h"
 #include "korfit/korfit.h"
 #include "pairwise_reference.h"
 
 namespace korfit_test {
-
-struct Circle {
-    double cx = 0.0;
-    double cy = 0.0;
-    double r = 0.0;
-};
 
 // n points on the arc of `span` radians starting at angle `first` of the
 // circle, evenly spaced (both ends included when the arc is not whole),
@@ -37,18 +32,18 @@ inline std::vector<kmath_vect> noisyArc(SeededRng& rng, const Circle& c, int n, 
     const double step = span / (whole ? n : n - 1);
     for (int i = 0; i < n; ++i) {
         const double t = first + step * i;
-        points.push_back({c.cx + c.r * std::cos(t) + rng.normal(sigma), c.cy + c.r * std::sin(t) + rng.normal(sigma)});
+        points.push_back({c.x + c.r * std::cos(t) + rng.normal(sigma), c.y + c.r * std::sin(t) + rng.normal(sigma)});
     }
     return points;
 }
 
-// sqrt(sum w (|p - c| - r)^2 / sum w), weights 1 when empty.
-inline double circleRms(const Circle& c, const std::vector<kmath_vect>& points, const std::vector<double>& weights = {}) {
+// sqrt(sum w (|p - c| - r)^2 / sum w).
+inline double weightedCircleRms(const Circle& c, const std::vector<kmath_vect>& points, const std::vector<double>& weights) {
     double sum = 0.0;
     double weightSum = 0.0;
     for (size_t i = 0; i < points.size(); ++i) {
-        const double w = weights.empty() ? 1.0 : weights[i];
-        const double e = std::hypot(points[i].x - c.cx, points[i].y - c.cy) - c.r;
+        const double w = weights[i];
+        const double e = std::hypot(points[i].x - c.x, points[i].y - c.y) - c.r;
         sum += w * e * e;
         weightSum += w;
     }
@@ -141,8 +136,8 @@ inline Circle referenceGeometricCircle(const std::vector<kmath_vect>& points, co
     detail::meanAndSpread(points, mx, my, spread);
     const Eigen::Index n = fixedRadius ? 2 : 3;
     Eigen::VectorXd theta(n);
-    theta(0) = (start.cx - mx) / spread;
-    theta(1) = (start.cy - my) / spread;
+    theta(0) = (start.x - mx) / spread;
+    theta(1) = (start.y - my) / spread;
     if (!fixedRadius) {
         theta(2) = start.r / spread;
     }

@@ -1,6 +1,6 @@
 // Test helpers for the circle paths with a fixed radius or the refinement: an
-// RAII result record, parameter records in one expression, and the four fit
-// entries over std::vectors.
+// RAII result record, parameter records in one expression, and the fit
+// entries (circle_fit_harness.h) called with them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "circle_fit_harness.h"
 #include "circle_geometric_reference.h"
 #include "korfit/korfit.h"
 #include "runtime_vectors.h"
@@ -39,7 +40,7 @@ struct CircleSetup {
     int32_t ignoreCount = 0;
 };
 
-inline kmath_circleFitParams circleParams(const CircleSetup& s) {
+inline kmath_circleFitParams paramsFor(const CircleSetup& s) {
     kmath_circleFitParams params;
     EXPECT_EQ(kmath_circleFitParams_init(&params), 0);
     params.mode = s.mode;
@@ -50,49 +51,16 @@ inline kmath_circleFitParams circleParams(const CircleSetup& s) {
     return params;
 }
 
-enum class CircleEntry { Array, Vector, Weighted, WeightedVector };
-
 constexpr CircleEntry kUnweightedEntries[] = {CircleEntry::Array, CircleEntry::Vector};
 constexpr CircleEntry kWeightedEntries[] = {CircleEntry::Weighted, CircleEntry::WeightedVector};
-
-inline const char* nameOf(CircleEntry entry) {
-    switch (entry) {
-        case CircleEntry::Array:
-            return "kmath_circleFit";
-        case CircleEntry::Vector:
-            return "kmath_circleFitVector";
-        case CircleEntry::Weighted:
-            return "kmath_circleFitWeighted";
-        case CircleEntry::WeightedVector:
-            return "kmath_circleFitWeightedVector";
-    }
-    return "";
-}
 
 // Calls `entry`; the weighted entries get `weights` (all 1 when empty).
 inline kStatus fitCircle(CircleEntry entry, const std::vector<kmath_vect>& points, const CircleSetup& setup,
                          kmath_circleFitResult* result, std::vector<double> weights = {}) {
-    const kmath_circleFitParams params = circleParams(setup);
-    const auto count = static_cast<int32_t>(points.size());
     if (weights.empty()) {
         weights.assign(points.size(), 1.0);
     }
-    switch (entry) {
-        case CircleEntry::Array:
-            return kmath_circleFit(points.data(), count, &params, result);
-        case CircleEntry::Vector: {
-            PointVector vector(points);
-            return kmath_circleFitVector(vector.get(), &params, result);
-        }
-        case CircleEntry::Weighted:
-            return kmath_circleFitWeighted(points.data(), count, weights.data(), &params, result);
-        case CircleEntry::WeightedVector: {
-            PointVector vector(points);
-            DoubleVector weightVector(weights);
-            return kmath_circleFitWeightedVector(vector.get(), weightVector.get(), &params, result);
-        }
-    }
-    return 0;
+    return callCircle(entry, points, weights, paramsFor(setup), result);
 }
 
 // The points whose positions are not in `left`.

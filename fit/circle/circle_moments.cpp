@@ -73,15 +73,26 @@ kStatus kmath_circleMoments_solve(const kmath_circleMoments* moments, kmath_circ
     return 0;
 }
 
-kmath_circleMoments circleMomentsOf(const kmath_vect* points, int32_t count) {
-    kmath_circleMoments moments;
-    if (count > 0) {
-        moments.origin = points[0];
+void kmath_circleMoments_addAll(kmath_circleMoments* moments, const kmath_vect* points, int32_t count) {
+    kmath_circleMoments even;
+    even.origin = moments->origin;
+    kmath_circleMoments odd = even;
+    int32_t i = 0;
+    for (; i + 1 < count; i += 2) {
+        kmath_circleMoments_add(&even, points[i]);
+        kmath_circleMoments_add(&odd, points[i + 1]);
     }
-    for (int32_t i = 0; i < count; ++i) {
-        kmath_circleMoments_add(&moments, points[i]);
+    if (i < count) {
+        kmath_circleMoments_add(&even, points[i]);
     }
-    return moments;
+    moments->weightSum += even.weightSum + odd.weightSum;
+    moments->sumX += even.sumX + odd.sumX;
+    moments->sumY += even.sumY + odd.sumY;
+    moments->sumXX += even.sumXX + odd.sumXX;
+    moments->sumYY += even.sumYY + odd.sumYY;
+    moments->sumXY += even.sumXY + odd.sumXY;
+    moments->sumZX += even.sumZX + odd.sumZX;
+    moments->sumZY += even.sumZY + odd.sumZY;
 }
 
 }  // namespace korfit::circle

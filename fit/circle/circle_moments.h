@@ -106,8 +106,10 @@ bool circleMomentMatrixIsSingular(double det, double sxx, double syy, double sx,
 // is written only on success.
 kStatus kmath_circleMoments_solve(const kmath_circleMoments* moments, kmath_circle* circle);
 
-// The sums of all points about the first one (about (0, 0) for no points),
-// each with weight 1.
-kmath_circleMoments circleMomentsOf(const kmath_vect* points, int32_t count);
+// Adds `count` points with weight 1: the sums of kmath_circleMoments_add
+// point by point, but in two interleaved partial sums (even and odd
+// positions) combined at the end, so that consecutive additions do not wait
+// on each other. Differs from the point-by-point sums only by rounding.
+void kmath_circleMoments_addAll(kmath_circleMoments* moments, const kmath_vect* points, int32_t count);
 
 }  // namespace korfit::circle

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace korfit::circle {
 
 namespace {
@@ -14,9 +18,30 @@ inline double radialResidual(const kmath_circle& circle, const kmath_vect& p) {
 
 }  // namespace
 
+// The square roots dominate this pass; on x86-64 two points share one
+// packed square root (the same correctly rounded result per lane as the
+// scalar one), their squares summed in two lanes that are added at the end.
 double circleSquaredResidualSum(const kmath_circle& circle, const kmath_vect* points, int32_t count) {
+    int32_t i = 0;
     double sum = 0.0;
-    for (int32_t i = 0; i < count; ++i) {
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128d cx = _mm_set1_pd(circle.center.x);
+    const __m128d cy = _mm_set1_pd(circle.center.y);
+    const __m128d radius = _mm_set1_pd(circle.radius);
+    __m128d lanes = _mm_setzero_pd();
+    for (; i + 1 < count; i += 2) {
+        const __m128d x = _mm_set_pd(points[i + 1].x, points[i].x);
+        const __m128d y = _mm_set_pd(points[i + 1].y, points[i].y);
+        const __m128d dx = _mm_sub_pd(x, cx);
+        const __m128d dy = _mm_sub_pd(y, cy);
+        const __m128d d = _mm_sub_pd(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy))), radius);
+        lanes = _mm_add_pd(lanes, _mm_mul_pd(d, d));
+    }
+    double parts[2];
+    _mm_storeu_pd(parts, lanes);
+    sum = parts[0] + parts[1];
+#endif
+    for (; i < count; ++i) {
         const double r = radialResidual(circle, points[i]);
         sum += r * r;
     }

@@ -33,18 +33,14 @@ kStatus fitAllPoints(const kstd_vector_kmath_vect* points, kmath_circle* circle,
     kmath_circleMoments first;
     KORFIT_CHECK(kmath_circleMoments_init(&first));
     first.origin = begin[0];
-    for (int32_t i = 0; i < count; ++i) {
-        kmath_circleMoments_add(&first, begin[i]);
-    }
+    kmath_circleMoments_addAll(&first, begin, count);
     kmath_circle coarse;
     KORFIT_CHECK(kmath_circleMoments_solve(&first, &coarse));
 
     kmath_circleMoments second;
     KORFIT_CHECK(kmath_circleMoments_init(&second));
     second.origin = coarse.center;
-    for (int32_t i = 0; i < count; ++i) {
-        kmath_circleMoments_add(&second, begin[i]);
-    }
+    kmath_circleMoments_addAll(&second, begin, count);
     kmath_circle fine;
     KORFIT_CHECK(kmath_circleMoments_solve(&second, &fine));
     *circle = fine;

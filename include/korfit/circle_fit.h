@@ -1,6 +1,7 @@
 /*
  * korfit circle fit: the four circle fit entries, the stand-alone algebraic
- * weighted fit, and the parameter and result records.
+ * weighted fit, the fixed-radius centre refinement, and the parameter and
+ * result records.
  *
  * Typical use:
  *

@@ -69,6 +69,20 @@ TEST(GeometricRefinement, ExactCirclesComeBackOnEveryPath) {
         EXPECT_EQ(result->accepted, 1);
         EXPECT_TRUE(result.indices().empty());
     }
+    // The searches with refine: two outliers left out, the rest exact.
+    std::vector<kmath_vect> withOutliers = points;
+    withOutliers[2] = {truth.x + 0.5, truth.y - 0.3};
+    withOutliers[8] = {truth.x + 9.0, truth.y + 2.0};
+    for (const int32_t mode : {0, 1}) {
+        SCOPED_TRACE("search with refine, mode " + std::to_string(mode));
+        RefinedCircleResult result;
+        ASSERT_EQ(fitCircle(CircleEntry::Array, withOutliers, {mode, truth.r, 0, 1, 2}, result.get()), 0);
+        EXPECT_NEAR(result->center.x, truth.x, 1e-12 * truth.r * 10);
+        EXPECT_NEAR(result->center.y, truth.y, 1e-12 * truth.r * 10);
+        EXPECT_NEAR(result->radius, truth.r, 1e-12 * truth.r * 10);
+        EXPECT_LT(result->rms, 1e-12 * truth.r * 10);
+        EXPECT_EQ(result.indices(), (std::vector<int32_t>{2, 8}));
+    }
 }
 
 TEST(GeometricRefinement, NoisyArcsGiveTheGeometricLeastSquaresCircle) {

@@ -25,6 +25,7 @@ namespace {
 
 int64_t gSolverIterations = 0;
 int64_t gSolverRuns = 0;
+int64_t gSolverStalled = 0;  // runs ended because no step lowered the cost any more
 
 }  // namespace
 
@@ -34,6 +35,7 @@ extern "C" kStatus kmath_levmarqsolve_minimize(kmath_levmarqsolve* solver, doubl
     const kStatus status = real(solver, finalCost);
     gSolverIterations += solver->iterationCount;
     gSolverRuns += 1;
+    gSolverStalled += solver->stopReason == kmath_levmarqStopStalled ? 1 : 0;
     return status;
 }
 
@@ -88,6 +90,7 @@ void report(benchmark::State& state, int64_t n, int64_t iterations, int64_t runs
     if (runs > 0) {
         const double perCall = static_cast<double>(iterations) / static_cast<double>(runs);
         state.counters["solverIterations"] = perCall;
+        state.counters["stalledRuns"] = static_cast<double>(gSolverStalled) / static_cast<double>(runs);
         state.counters["pointIterations"] =
             benchmark::Counter(static_cast<double>(n) * perCall * static_cast<double>(state.iterations()),
                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -101,6 +104,7 @@ void BM_FreeRadius(benchmark::State& state) {
     f.params.refine = static_cast<int32_t>(state.range(1));
     gSolverIterations = 0;
     gSolverRuns = 0;
+    gSolverStalled = 0;
     for (auto _ : state) {
         stopOnFailure(state, f.fit());
         benchmark::DoNotOptimize(f.result.center);
@@ -118,6 +122,7 @@ void BM_FixedRadiusWeighted(benchmark::State& state) {
     f.params.refine = static_cast<int32_t>(state.range(1));
     gSolverIterations = 0;
     gSolverRuns = 0;
+    gSolverStalled = 0;
     for (auto _ : state) {
         stopOnFailure(state, f.fitWeighted());
         benchmark::DoNotOptimize(f.result.center);
@@ -132,6 +137,7 @@ void BM_CentreRefinement(benchmark::State& state) {
     kmath_vect centre{0.0, 0.0};
     gSolverIterations = 0;
     gSolverRuns = 0;
+    gSolverStalled = 0;
     for (auto _ : state) {
         stopOnFailure(state, kmath_refineCircleFixedRadiusCenterPosition(
                                  points.data(), static_cast<int32_t>(points.size()), &start, 5.0, &centre));

@@ -10,6 +10,14 @@
 // circle's size rather than against the distance from (0, 0), and the rule
 // that skips a point at the centre does not depend on the data's unit.
 //
+// The weights enter the equations multiplied by a power of two near
+// 1 / (sum of the weights): exact, so the equations' zeros and their rounding
+// are those of F itself, but the equations and their Jacobian no longer grow
+// with the number of points or the weights' unit, and neither does the
+// solver's initial damping, which it takes from their size (measured on a
+// 300 degree arc: 9 solver iterations at 1e2 points and 22 at 1e5 before,
+// 3 at every size after).
+//
 // On a gradient system the solver may stop at a saddle of F, which can fit
 // the points worse than the start. The refined circle is therefore taken only
 // when its RMS over the kept points is not greater than the start circle's.
@@ -39,8 +47,9 @@ constexpr int32_t kModeFixedRadius = 1;
 constexpr double kCentreSkipSquaredDistance = 1e-14;
 
 // What the solver hands to both callbacks: the kept points with their
-// weights (null: weight 1), the held radius (two-parameter system only), and
-// the frame the callbacks work in: p' = (p - origin) * inverseScale.
+// weights (null: weight 1) and the power of two they are multiplied by, the
+// held radius (two-parameter system only), and the frame the callbacks work
+// in: p' = (p - origin) * inverseScale.
 struct kmath_circleRefineData {
     const kmath_vect* points;
     const double* weights;
@@ -48,6 +57,7 @@ struct kmath_circleRefineData {
     double radius;  // fixedRadius, in the scaled frame
     kmath_vect origin;
     double inverseScale;
+    double weightScale;
 };
 
 // The gradient of F and, when asked, its Hessian, over the points of the
@@ -73,7 +83,7 @@ GradientSums<N> gradientSums(const kmath_circleRefineData& data, const kmath_nmm
         if (d2 < kCentreSkipSquaredDistance) {
             continue;
         }
-        const double w = data.weights != nullptr ? data.weights[i] : 1.0;
+        const double w = (data.weights != nullptr ? data.weights[i] : 1.0) * data.weightScale;
         const double d = std::sqrt(d2);
         const double ux = dx / d;
         const double uy = dy / d;
@@ -174,6 +184,17 @@ void frameOf(const kmath_vect* points, int32_t count, kmath_vect* origin, double
     *scale = powerOfTwoNear(spread);
 }
 
+double weightSumOf(const double* weights, int32_t count) {
+    if (weights == nullptr) {
+        return static_cast<double>(count);
+    }
+    double sum = 0.0;
+    for (int32_t i = 0; i < count; ++i) {
+        sum += weights[i];
+    }
+    return sum;
+}
+
 }  // namespace
 
 kStatus kmath_circleFitDropIgnored(const kmath_circleFitResult* start, kstd_vector_kmath_vect* keptPoints,
@@ -258,11 +279,12 @@ kStatus kmath_circleFitRefine(const kmath_vect* points, const double* weights, i
     KORFIT_TRY(scope, kmath_levmarqsolve_construct(&solver));
     scope.add<kmath_levmarqsolve_destruct>(2, kmath_cleanupAlways, &solver);
 
-    kmath_circleRefineData data{points, weights, count, 0.0, {0.0, 0.0}, 1.0};
+    kmath_circleRefineData data{points, weights, count, 0.0, {0.0, 0.0}, 1.0, 1.0};
     double scale = 1.0;
     frameOf(points, count, &data.origin, &scale);
     data.inverseScale = 1.0 / scale;
     data.radius = params->fixedRadius * data.inverseScale;
+    data.weightScale = powerOfTwoNear(1.0 / weightSumOf(weights, count));
 
     const int32_t n = fixedRadius ? 2 : 3;
     kmath_nmmatrix parameters;

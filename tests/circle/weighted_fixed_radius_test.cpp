@@ -90,6 +90,38 @@ TEST(WeightedFixedRadius, RefinementUsesTheWeights) {
     expectNoLeaks();
 }
 
+TEST(WeightedFixedRadius, TheWeightsUnitDoesNotMatter) {
+    // Multiplying every weight by one factor changes neither the minimum nor
+    // the weighted rms: the refinement must reach the same circle (with the
+    // weights' size in its equations the solver's damping once scaled with
+    // the square of their sum and left it short of the minimum).
+    const Circle truth{2.0, -3.0, 1.2};
+    SeededRng rng(53);
+    const std::vector<kmath_vect> points = noisyArc(rng, truth, 200, 240.0 * kDegree, 0.02);
+    std::vector<double> weights;
+    for (size_t i = 0; i < points.size(); ++i) {
+        weights.push_back(0.5 + 0.01 * static_cast<double>(i % 7));
+    }
+    for (const int32_t mode : {0, 1}) {
+        RefinedCircleResult base;
+        ASSERT_EQ(fitCircle(CircleEntry::Weighted, points, {mode, truth.r, 0, 1, 0}, base.get(), weights), 0);
+        for (const double factor : {1e-30, 1e-10, 1e10, 1e30}) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + ", weights times " + std::to_string(factor));
+            std::vector<double> scaled = weights;
+            for (double& w : scaled) {
+                w *= factor;
+            }
+            RefinedCircleResult result;
+            ASSERT_EQ(fitCircle(CircleEntry::Weighted, points, {mode, truth.r, 0, 1, 0}, result.get(), scaled), 0);
+            // Both stop within the solver's relative step tolerance of the minimum.
+            EXPECT_NEAR(result->center.x, base->center.x, 1e-9 * truth.r);
+            EXPECT_NEAR(result->center.y, base->center.y, 1e-9 * truth.r);
+            EXPECT_NEAR(result->radius, base->radius, 1e-9 * truth.r);
+            EXPECT_NEAR(result->rms, base->rms, 1e-9 * truth.r);
+        }
+    }
+}
+
 TEST(WeightedFixedRadius, ZeroWeightsStayDegenerate) {
     const std::vector<kmath_vect> points = {{1.0, 0.0}, {0.0, 1.0}, {-1.0, 0.0}, {0.0, -1.0}};
     const std::vector<double> zeros(points.size(), 0.0);

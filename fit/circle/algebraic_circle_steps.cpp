@@ -1,4 +1,5 @@
 #include "circle/algebraic_circle_steps.h"
+#include "circle/circle_rms.h"
 
 #include <cmath>
 #include <utility>
@@ -365,15 +366,8 @@ Vector4 kf_solveCircleEigenproblem(const Matrix4& m, const Matrix4& n, double et
 
 double kf_weightedCircleRms(const kmath_vect* points, int32_t count, const double* weights, const kmath_vect& centre,
                             double radius) {
-    double sum = 0.0;
     double total = 0.0;
-    for (int32_t i = 0; i < count; ++i) {
-        const double dx = points[i].x - centre.x;
-        const double dy = points[i].y - centre.y;
-        const double r = radius - std::sqrt(dx * dx + dy * dy);
-        sum += weights[i] * r * r;
-        total += weights[i];
-    }
+    const double sum = circleWeightedSquaredResidualSum(kmath_circle{centre, radius}, points, weights, count, &total);
     return total > 0.0 ? std::sqrt(sum / total) : 0.0;
 }
 

@@ -95,4 +95,13 @@ void kmath_circleMoments_addAll(kmath_circleMoments* moments, const kmath_vect* 
     moments->sumZY += even.sumZY + odd.sumZY;
 }
 
+kmath_circleMoments circleMomentsOf(const kmath_vect* points, int32_t count) {
+    kmath_circleMoments moments;
+    if (count > 0) {
+        moments.origin = points[0];
+    }
+    kmath_circleMoments_addAll(&moments, points, count);
+    return moments;
+}
+
 }  // namespace korfit::circle

@@ -112,4 +112,8 @@ kStatus kmath_circleMoments_solve(const kmath_circleMoments* moments, kmath_circ
 // on each other. Differs from the point-by-point sums only by rounding.
 void kmath_circleMoments_addAll(kmath_circleMoments* moments, const kmath_vect* points, int32_t count);
 
+// The sums of all points about the first one (about (0, 0) for no points),
+// each with weight 1.
+kmath_circleMoments circleMomentsOf(const kmath_vect* points, int32_t count);
+
 }  // namespace korfit::circle

@@ -23,4 +23,9 @@ kStatus kmath_circleFitRmsWeighted(const kmath_circle* circle, const kmath_vect*
 // the searches for their windows.
 double circleSquaredResidualSum(const kmath_circle& circle, const kmath_vect* points, int32_t count);
 
+// sum w_i*(d_i - r)^2 over a point array with weights, and sum w_i into
+// *weightSum.
+double circleWeightedSquaredResidualSum(const kmath_circle& circle, const kmath_vect* points, const double* weights,
+                                        int32_t count, double* weightSum);
+
 }  // namespace korfit::circle

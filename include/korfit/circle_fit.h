@@ -191,6 +191,9 @@ KORFIT_API kStatus kmath_circleFitWeighted(const kmath_vect* points, int32_t cou
  * count other than n (kmath_errWeightCount); then kmath_circleFitWeighted
  * with both begins and count n. Every runtime failure is returned at once;
  * the result is untouched by every test listed here.
+ *
+ * Every circle entry returns ksys_errNullPointer for a null record, vector
+ * or (with a positive count) point or weight array, before anything else.
  */
 KORFIT_API kStatus kmath_circleFitWeightedVector(const kstd_vector_kmath_vect* points, const kstd_vectord* weights,
                                                  const kmath_circleFitParams* params, kmath_circleFitResult* result);
@@ -223,7 +226,9 @@ typedef uint32_t kf_algebraicCircleConstraint;
  *    (a radius above about 1e12 times the spread), or a non-finite centre,
  *    radius or rms (e.g. negative weights);
  *  - runtime statuses: the root finder's, and for constraint 4 the
- *    matrices' and the pseudo-inverse's (kmath_errMatrixShape cannot occur).
+ *    matrices' and the pseudo-inverse's (kmath_errMatrixShape cannot occur);
+ *  - ksys_errNullPointer: a null result, or null points or weights with
+ *    count > 0.
  * On every failure accepted is 0 and the circle and rms are untouched. On
  * success accepted is 1, the circle is in the caller's coordinates and rms is
  * sqrt(sum w*(r - |p - c|)^2 / sum w) (0 when sum w <= 0).

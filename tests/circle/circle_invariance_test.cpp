@@ -108,17 +108,18 @@ TEST(CircleInvariance, TransformedPointsGiveTheTransformedCircleOnEveryPath) {
     }
 }
 
-// A circle of spread 0.3 centred near 4e5: raw first-pass sums would cancel
-// the spread away and make every constraint degenerate.
+// Small circles far from the origin: raw first-pass sums (Sxx/W - mean^2)
+// would cancel the spread away and make every constraint degenerate.
 TEST(CircleInvariance, AlgebraicFitOfASmallCircleFarFromTheOrigin) {
-    const Circle circle{4e5 + 0.125, -3e5 + 0.375, 0.15};
-    const std::vector<kmath_vect> points = pointsOnCircle(circle, 12, 0.1, 0.5);
-    for (uint32_t constraint = 0; constraint <= 4; ++constraint) {
-        SCOPED_TRACE(constraint);
-        CircleResult result;
-        ASSERT_EQ(callAlgebraic(points, ones(points.size()), constraint, result.get()), 0);
-        // Points rounded at 4e5 (6e-11) on a circle of 0.15: 1e-8 is ample.
-        expectCircle(*result, circle, 1e-8);
+    for (const Circle circle : {Circle{4e5 + 0.125, -3e5 + 0.375, 0.15}, Circle{1e6 + 0.5, 2e6 - 0.25, 1e-3}}) {
+        const std::vector<kmath_vect> points = pointsOnCircle(circle, 12, 0.1, 0.5);
+        for (uint32_t constraint = 0; constraint <= 4; ++constraint) {
+            SCOPED_TRACE(testing::Message() << "radius " << circle.r << ", constraint " << constraint);
+            CircleResult result;
+            ASSERT_EQ(callAlgebraic(points, ones(points.size()), constraint, result.get()), 0);
+            // Points rounded at 2e6 (2.3e-10) on circles of 1e-3 and more.
+            expectCircle(*result, circle, 1e-8);
+        }
     }
 }
 

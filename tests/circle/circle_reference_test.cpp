@@ -86,6 +86,102 @@ TEST(CircleReference, PrattAndTaubinMatchTheGeneralisedEigenproblem) {
     }
 }
 
+// The augmented constraints, built in the test from their definition in
+// normalised coordinates (zero weighted mean, unit spread): constraint 3 is
+// Taubin's matrix with 2*(m_i + m_j) added to every entry, m the mean
+// monomial (z, X, Y, 1); constraint 4 subtracts, per point and with
+// f = 1/n^2, f*(S + S^T) with S = V G xi xi^T, f*trace(G V)*xi xi^T and
+// f*(xi^T G xi)*V, G the pseudo-inverse of M. The eigenvalue of smallest
+// magnitude, found as the real eigenvalue of largest magnitude of M^-1 N.
+Circle augmentedReference(const std::vector<kmath_vect>& points, const std::vector<double>& weights, bool corrected) {
+    double w = 0, mx = 0, my = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        w += weights[i];
+        mx += weights[i] * points[i].x;
+        my += weights[i] * points[i].y;
+    }
+    mx /= w;
+    my /= w;
+    double spread = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        spread += weights[i] / w * ((points[i].x - mx) * (points[i].x - mx) + (points[i].y - my) * (points[i].y - my));
+    }
+    const double t = 1.0 / std::sqrt(spread);
+    std::vector<Eigen::Vector4d> xis;
+    Eigen::Matrix4d m = Eigen::Matrix4d::Zero();
+    Eigen::Vector4d mean = Eigen::Vector4d::Zero();
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const double x = (points[i].x - mx) * t;
+        const double y = (points[i].y - my) * t;
+        xis.emplace_back(x * x + y * y, x, y, 1.0);
+        m += weights[i] / w * xis.back() * xis.back().transpose();
+        mean += weights[i] / w * xis.back();
+    }
+    Eigen::Matrix4d n = Eigen::Matrix4d::Zero();
+    n(0, 0) = 4 * mean(0);
+    n(0, 1) = n(1, 0) = 2 * mean(1);
+    n(0, 2) = n(2, 0) = 2 * mean(2);
+    n(1, 1) = n(2, 2) = 1;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            n(i, j) += 2 * (mean(i) + mean(j));
+        }
+    }
+    if (corrected) {
+        const Eigen::JacobiSVD<Eigen::Matrix4d> svd(m, Eigen::ComputeFullU | Eigen::ComputeFullV);
+        Eigen::Vector4d inverted = Eigen::Vector4d::Zero();
+        for (int i = 0; i < 4; ++i) {
+            if (svd.singularValues()(i) * 1e10 > svd.singularValues()(0)) {
+                inverted(i) = 1.0 / svd.singularValues()(i);
+            }
+        }
+        const Eigen::Matrix4d g = svd.matrixV() * inverted.asDiagonal() * svd.matrixU().transpose();
+        const double f = 1.0 / (static_cast<double>(points.size()) * static_cast<double>(points.size()));
+        for (const Eigen::Vector4d& xi : xis) {
+            Eigen::Matrix4d v = Eigen::Matrix4d::Zero();
+            v(0, 0) = 4 * xi(0);
+            v(0, 1) = v(1, 0) = xi(1);
+            v(0, 2) = v(2, 0) = xi(2);
+            v(1, 1) = v(2, 2) = 1;
+            const Eigen::Matrix4d s = v * g * (xi * xi.transpose());
+            n -= f * (s + s.transpose());
+            n -= f * (g * v).trace() * (xi * xi.transpose());
+            n -= f * xi.dot(g * xi) * v;
+        }
+    }
+    Eigen::EigenSolver<Eigen::Matrix4d> solver(m.inverse() * n);
+    int best = -1;
+    for (int i = 0; i < 4; ++i) {
+        const auto mu = solver.eigenvalues()(i);
+        if (std::fabs(mu.imag()) < 1e-12 &&
+            (best < 0 || std::fabs(mu.real()) > std::fabs(solver.eigenvalues()(best).real()))) {
+            best = i;
+        }
+    }
+    EXPECT_GE(best, 0);
+    const Eigen::Vector4d a = solver.eigenvectors().col(best).real();
+    return Circle{mx - a(1) / (2 * a(0)) / t, my - a(2) / (2 * a(0)) / t,
+                  std::sqrt(a(1) * a(1) + a(2) * a(2) - 4 * a(0) * a(3)) / (2 * std::fabs(a(0))) / t};
+}
+
+TEST(CircleReference, AugmentedConstraintsMatchTheirDefinition) {
+    std::mt19937 random(kSeed + 4);
+    for (int trial = 0; trial < 20; ++trial) {
+        const Circle c{-2.0, 4.0, 1.5 + 0.1 * trial};
+        std::vector<kmath_vect> points = noisyCircle(random, c, 7 + trial, 0.05 * c.r);
+        for (kmath_vect& p : points) {
+            p.x = c.x + std::fabs(p.x - c.x);  // an arc
+        }
+        const std::vector<double> weights = randomWeights(random, points.size());
+        for (const bool corrected : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "trial " << trial << (corrected ? ", constraint 4" : ", constraint 3"));
+            CircleResult result;
+            ASSERT_EQ(callAlgebraic(points, weights, corrected ? 4 : 3, result.get()), 0);
+            expectCircle(*result, augmentedReference(points, weights, corrected), 1e-8 * c.r);
+        }
+    }
+}
+
 // Every subset of n - k points, fitted by the least-squares circle and
 // scored by its rms over its own points: the smallest score and its
 // left-out set.

@@ -186,7 +186,7 @@ struct LineRules {
     }
 };
 
-// ---- circle, ellipse (records only so far) --------------------------------
+// ---- circle ---------------------------------------------------------------
 
 struct CircleRules {
     using Result = kmath_circleFitResult;
@@ -321,6 +321,8 @@ struct CircleCentreRules {
         return sameBytes(after.center, before.center) ? "" : "a failed refinement wrote the centre";
     }
 };
+
+// ---- ellipse (records only so far) ---------------------------------------
 
 struct EllipseRules {
     using Result = kmath_ellipseFitResult;

@@ -117,7 +117,7 @@ KORFIT_API kStatus kmath_circleFit(const kmath_vect* points, int32_t count, cons
  *    points proposes a centre (collinear triples, |sin| of the chords'
  *    angle <= 1e-12, are skipped), the points are sorted by their distance
  *    from it, and every window of n - ignoreCount consecutive points is
- *    fitted: its centre is the windows' least-squares (Kasa) centre, its
+ *    fitted: its centre is the window's least-squares (Kasa) centre, its
  *    radius fixedRadius; a singular window is skipped. With ignoreCount 0
  *    the window is all points and the first usable triple ends the search.
  *    The best window's centre is then refined by

@@ -392,6 +392,38 @@ def circle_seeds(reads):
         "refuse_first": seed(near_circle(outliers=(3,)), refuse=1, ignore=1),
         "refuse_second": seed(near_circle(), refuse=2, method=4),
         "empty": b"",
+        "fixed_radius_search2": seed(near_circle(outliers=(2, 7)), ignore=2, mode=1, radius=3.0),
+        "fixed_radius_zero": seed(near_circle(), mode=1, radius=0.0),
+        "fixed_radius_wrong": seed(near_circle(), mode=1, radius=6.0),
+        "fixed_radius_short_arc": seed([(10.0 + 10.0 * math.cos(0.001 * i), 20.0 + 10.0 * math.sin(0.001 * i))
+                                        for i in range(12)], mode=1, radius=10.0),
+        "fixed_radius_collinear": seed(line, ignore=1, mode=1, radius=3.0),
+        "fixed_radius_huge": seed(near_circle(), mode=1, radius="1e300"),
+        "fixed_radius_inf": seed(near_circle(), mode=1, radius="inf"),
+        "refine_search2": seed(near_circle(outliers=(2, 7)), ignore=2, refine=1),
+        "refine_taubin": seed(near_circle(), method=2, refine=1),
+        "refine_fixed_radius": seed(near_circle(), mode=1, radius=2.5, refine=1),
+        "refine_fixed_radius_search": seed(near_circle(outliers=(2, 7)), ignore=2, mode=1, radius=3.0, refine=1),
+        "refine_fixed_radius_pratt": seed(near_circle(), mode=1, method=1, radius=3.0, refine=1),
+        "refine_point_at_centre": seed(near_circle(8) + [(1.0, -2.0)], refine=1),
+        "refine_huge_points": seed([("1e300", 0.0), (0.0, "1e300"), ("-1e300", 1.0), ("max", "-max")], refine=1),
+        "refuse_refine": seed(near_circle(outliers=(3,)), refuse=3, ignore=1, mode=1, radius=3.0, refine=1),
+        "fixed_radius_search2": seed(near_circle(outliers=(2, 7)), ignore=2, mode=1, radius=3.0),
+        "fixed_radius_zero": seed(near_circle(), mode=1, radius=0.0),
+        "fixed_radius_wrong": seed(near_circle(), mode=1, radius=6.0),
+        "fixed_radius_short_arc": seed([(10.0 + 10.0 * math.cos(0.001 * i), 20.0 + 10.0 * math.sin(0.001 * i))
+                                        for i in range(12)], mode=1, radius=10.0),
+        "fixed_radius_collinear": seed(line, ignore=1, mode=1, radius=3.0),
+        "fixed_radius_huge": seed(near_circle(), mode=1, radius="1e300"),
+        "fixed_radius_inf": seed(near_circle(), mode=1, radius="inf"),
+        "refine_search2": seed(near_circle(outliers=(2, 7)), ignore=2, refine=1),
+        "refine_taubin": seed(near_circle(), method=2, refine=1),
+        "refine_fixed_radius": seed(near_circle(), mode=1, radius=2.5, refine=1),
+        "refine_fixed_radius_search": seed(near_circle(outliers=(2, 7)), ignore=2, mode=1, radius=3.0, refine=1),
+        "refine_fixed_radius_pratt": seed(near_circle(), mode=1, method=1, radius=3.0, refine=1),
+        "refine_point_at_centre": seed(near_circle(8) + [(1.0, -2.0)], refine=1),
+        "refine_huge_points": seed([("1e300", 0.0), (0.0, "1e300"), ("-1e300", 1.0), ("max", "-max")], refine=1),
+        "refuse_refine": seed(near_circle(outliers=(3,)), refuse=3, ignore=1, mode=1, radius=3.0, refine=1),
     }
     if "weights" in reads:
         seeds["zero_weights"] = seed(near_circle(), weights=[0.0] * 10)
@@ -400,6 +432,33 @@ def circle_seeds(reads):
         seeds["nan_weight"] = seed(near_circle(), weights=["nan"] + [1.0] * 9)
         seeds["fewer_weights"] = seed(near_circle(), weights=[1.0] * 8, method=1)
     return seeds
+
+
+def centre_refinement_seeds():
+    """The start centre is the first from-point, the radius the parameters' fixedRadius."""
+    def seed(points, start=(1.2, -1.9), radius=3.0, **kw):
+        return pairwise_input(("from",), points, from_points=[start] + [(0.0, 0.0)] * (len(points) - 1),
+                              radius=radius, **kw)
+
+    return {
+        "refine": seed(near_circle()),
+        "negative_radius": seed(near_circle(), radius=-3.0),
+        "zero_radius": seed(near_circle(), radius=0.0),
+        "nan_radius": seed(near_circle(), radius="nan"),
+        "inf_radius": seed(near_circle(), radius="inf"),
+        "tiny_radius": seed(near_circle(), radius="1e-300"),
+        "far_start": seed(near_circle(), start=(1e6, -1e6)),
+        "three_points": seed(near_circle(3)),
+        "two_points": seed(near_circle(2)),
+        "coincident": seed([(2.5, -1.5), 0, 0, 0, 0]),
+        "nan_point": seed([(0.0, 0.0), ("nan", 1.0)] + near_circle(5)),
+        "huge_points": seed([("1e300", 0.0), (0.0, "1e300"), ("-1e300", 1.0), ("max", "-max")], radius=1.0),
+        "far_from_origin": seed([(1e6 + x, 1e6 + y) for x, y in near_circle(8)], start=(1e6 + 1.0, 1e6 - 2.0)),
+        "negative_count": seed(near_circle(), array_count=-1),
+        "refuse_first": seed(near_circle(), refuse=1),
+        "refuse_third": seed(near_circle(), refuse=3),
+        "empty": b"",
+    }
 
 
 CIRCLE = circle_seeds(())
@@ -428,6 +487,7 @@ SEEDS = {
     "kmath_circleFitWeightedVector": (CIRCLE_WEIGHTED, {}),
     "kf_algebraicCircleFitWeighted": (CIRCLE_WEIGHTED, {}),
     "kf_algebraicCircleFitWeightedVector": (CIRCLE_WEIGHTED, {}),
+    "kmath_refineCircleFixedRadiusCenterPosition": (centre_refinement_seeds(), {}),
 }
 
 

@@ -277,6 +277,51 @@ struct AlgebraicCircleRules : CircleRules {
     }
 };
 
+// The fixed-radius centre refinement writes one centre, and only on
+// success; it has no result record of its own, so its "record" here is the
+// centre alone, with trivial lifecycle functions (not in kFamilies: there is
+// no lifecycle to test).
+struct CircleCentre {
+    kmath_vect center;
+};
+
+struct CircleCentreRules {
+    using Result = CircleCentre;
+    static constexpr const char* kName = "circle centre";
+    static kStatus construct(Result* r) {
+        r->center = kmath_vect{0.0, 0.0};
+        return 0;
+    }
+    static kStatus constructCopy(Result* r, const Result* other) {
+        *r = *other;
+        return 0;
+    }
+    static kStatus assign(Result* r, const Result* other) {
+        *r = *other;
+        return 0;
+    }
+    static kStatus destruct(Result*) { return 0; }
+
+    static kStatus prime(Result* r) {
+        r->center = kmath_vect{3.0, -4.0};
+        return 0;
+    }
+
+    static Snapshot snapshot(const Result& r) {
+        Snapshot out;
+        append(out, r.center);
+        return out;
+    }
+
+    static std::string checkSuccess(const FitInput&, int32_t, const Result& r) {
+        return std::isfinite(r.center.x) && std::isfinite(r.center.y) ? "" : "a success left a non-finite centre";
+    }
+
+    static std::string checkFailure(const FitInput&, int32_t, kStatus, const Result& before, const Result& after) {
+        return sameBytes(after.center, before.center) ? "" : "a failed refinement wrote the centre";
+    }
+};
+
 // ---- ellipse ----------------------------------------------------------------
 
 struct EllipseRules {
@@ -495,6 +540,7 @@ constexpr Family makeFamily() {
 constexpr Family kLine = makeFamily<LineRules>();
 constexpr Family kCircle = makeFamily<CircleRules>();
 constexpr Family kAlgebraicCircle = makeFamily<AlgebraicCircleRules>();
+constexpr Family kCircleCentre = makeFamily<CircleCentreRules>();
 constexpr Family kEllipse = makeFamily<EllipseRules>();
 constexpr Family kParabola = makeFamily<ParabolaRules>();
 constexpr Family kPointToPoint = makeFamily<PointToPointRules>();
@@ -705,6 +751,18 @@ const FitEntry kEntries[] = {
      },
      [](const FitInput& input) { return fittedCount(arrayCount(input, {input.points.size()})); }, false, false,
      false, kPairwiseMaxPoints},
+    // The start centre is the first from-point ((0, 0) without one), the
+    // radius the parameters' fixedRadius.
+    {"kmath_refineCircleFixedRadiusCenterPosition", &kCircleCentre,
+     [](const PreparedInput& in, void* r) {
+         const FitInput& input = in.input();
+         const kmath_vect start = input.fromPoints.empty() ? kmath_vect{0.0, 0.0} : input.fromPoints[0];
+         return kmath_refineCircleFixedRadiusCenterPosition(input.points.data(), arrayCount(input, {input.points.size()}),
+                                                            &start, input.params.fixedRadius,
+                                                            &static_cast<CircleCentre*>(r)->center);
+     },
+     [](const FitInput& input) { return fittedCount(arrayCount(input, {input.points.size()})); }, true, false, false,
+     kPairwiseMaxPoints},
     {"kmath_parabolaFitVector", &kParabola,
      [](const PreparedInput& in, void* r) {
          const kmath_parabolaFitParams params = parabolaParams(in.input().params);

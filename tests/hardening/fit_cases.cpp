@@ -377,9 +377,35 @@ std::vector<CirclePath> circlePaths() {
         {"negativeWeight", circleParams(0), circleWithOutliers(), weightsFor(10, 1.0, -0.2)},
         {"negativeCount", circleParams(0), circleWithOutliers(), {}, -1},
     };
-    FitParams fixed = circleParams(0);
-    fixed.mode = 1;
-    paths.push_back({"fixedRadiusNotYet", fixed, circleWithOutliers(), {}});
+    // The fixed-radius path and the refinement (mode, fixedRadius, refine).
+    struct Variant {
+        const char* name;
+        int32_t ignoreCount;
+        int32_t algebraicMethod;
+        int32_t mode;
+        double fixedRadius;
+        int32_t refine;
+        std::vector<kmath_vect> points;
+    };
+    const Variant variants[] = {
+        {"fixedRadius", 0, 0, 1, 3.0, 0, circleWithOutliers()},
+        {"fixedRadiusSearch2", 2, 0, 1, 3.0, 0, circleWithOutliers()},
+        {"fixedRadiusZero", 0, 0, 1, 0.0, 0, circleWithOutliers()},
+        {"fixedRadiusCollinearDegenerate", 1, 0, 1, 3.0, 0, collinearPoints()},
+        {"refine", 0, 0, 0, 1.0, 1, circleWithOutliers()},
+        {"refineSearch2", 2, 0, 0, 1.0, 1, circleWithOutliers()},
+        {"refineTaubin", 0, 2, 0, 1.0, 1, circleWithOutliers()},
+        {"refineFixedRadius", 0, 0, 1, 2.5, 1, circleWithOutliers()},
+        {"refineFixedRadiusSearch2", 2, 0, 1, 3.0, 1, circleWithOutliers()},
+        {"refineFixedRadiusPratt", 0, 1, 1, 3.0, 1, circleWithOutliers()},
+    };
+    for (const Variant& v : variants) {
+        FitParams p = circleParams(v.ignoreCount, v.algebraicMethod);
+        p.mode = v.mode;
+        p.fixedRadius = v.fixedRadius;
+        p.refine = v.refine;
+        paths.push_back({v.name, p, v.points, {}});
+    }
     FitParams badThreshold = circleParams(0);
     badThreshold.rmsThreshold = -1.0;
     paths.push_back({"negativeThreshold", badThreshold, circleWithOutliers(), {}});
@@ -399,6 +425,40 @@ std::vector<CirclePath> algebraicCirclePaths() {
     paths.push_back({"collinearDegenerate", circleParams(0, 4), collinearPoints(), {}});
     paths.push_back({"fewerWeights", circleParams(0, 2), circleWithOutliers(), weightsFor(8, 1.0, 0.0)});
     return paths;
+}
+
+// The fixed-radius centre refinement: the start centre is the first
+// from-point, the radius the parameters' fixedRadius.
+std::vector<FitCase> centreRefinementCases() {
+    const FitEntry* entry = findFitEntry("kmath_refineCircleFixedRadiusCenterPosition");
+    struct Path {
+        const char* name;
+        std::vector<kmath_vect> points;
+        kmath_vect start;
+        double radius;
+        std::optional<int32_t> arrayCount = std::nullopt;
+    };
+    std::vector<kmath_vect> inliers = circleWithOutliers();
+    inliers.erase(inliers.begin() + 7);
+    inliers.erase(inliers.begin() + 2);
+    const Path paths[] = {
+        {"refine", inliers, {1.2, -1.9}, 3.0},
+        {"negativeRadius", inliers, {1.2, -1.9}, -3.0},
+        {"twoPoints", {{0.0, 0.0}, {1.0, 1.0}}, {0.5, 0.5}, 1.0},
+        {"zeroRadius", inliers, {1.2, -1.9}, 0.0},
+        {"nanPoint", {{0.0, 0.0}, {std::nan(""), 1.0}, {1.0, 0.0}}, {0.5, 0.5}, 1.0},
+        {"negativeCount", inliers, {1.2, -1.9}, 3.0, -1},
+    };
+    std::vector<FitCase> cases;
+    for (const Path& path : paths) {
+        FitInput input;
+        input.points = path.points;
+        input.fromPoints = {path.start};
+        input.params.fixedRadius = path.radius;
+        input.arrayCount = path.arrayCount;
+        cases.push_back({std::string(entry->name) + "_" + path.name, entry, input});
+    }
+    return cases;
 }
 
 void addCirclePaths(std::vector<FitCase>& cases, std::initializer_list<const char*> entries,
@@ -473,6 +533,9 @@ std::vector<FitCase> fitCases() {
                    circlePaths());
     addCirclePaths(cases, {"kf_algebraicCircleFitWeighted", "kf_algebraicCircleFitWeightedVector"},
                    algebraicCirclePaths());
+    for (FitCase& c : centreRefinementCases()) {
+        cases.push_back(std::move(c));
+    }
     return cases;
 }
 

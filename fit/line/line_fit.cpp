@@ -3,6 +3,7 @@
 
 #include "common/acceptance.h"
 #include "common/cleanup_scope.h"
+#include "common/finite_result.h"
 #include "korfit/line_fit.h"
 #include "line/line_algorithms.h"
 
@@ -11,6 +12,15 @@ namespace {
 constexpr int32_t kModeLeastSquares = 0;
 constexpr int32_t kModeMinimumZone = 1;
 constexpr int32_t kFirstSortedWindowCount = 4;  // ignoreCount from which the exhaustive search is replaced
+
+// The direction read back through the runtime; a getter that fails counts as
+// no direction.
+bool lineDirectionFinite(const kmath_shapeFLine& line) {
+    double c = 0.0;
+    double s = 0.0;
+    return kmath_shapeFLine_getCosine(&line, &c) >= 0 && kmath_shapeFLine_getSine(&line, &s) >= 0 &&
+           korfit::allFinite(c, s);
+}
 
 }  // namespace
 
@@ -59,9 +69,16 @@ KORFIT_API kStatus kmath_lineFitVector(const kstd_vector_kmath_vect* points, con
     } else {
         return kmath_errBadMode;
     }
-    if (status >= 0) {
-        result->accepted = korfit::acceptedFor(result->rms, params->rmsThreshold);
+    if (status < 0) {
+        return status;
     }
+    // A line or rms that is not finite (non-finite or overflowing points, or
+    // no candidate at all) describes no fit: it is refused, not accepted.
+    if (!korfit::allFinite(result->line.distance, result->rms) || !lineDirectionFinite(result->line)) {
+        result->accepted = 0;
+        return kmath_errDegenerate;
+    }
+    result->accepted = korfit::acceptedFor(result->rms, params->rmsThreshold);
     return status;
 }
 

@@ -44,7 +44,7 @@ TEST(LineFitCancellation, OnePollPerOuterPass) {
         {"k = 1: N passes", 12, 1, 0, 0, 12},
         {"k = 2: N - 1 passes", 12, 2, 0, 0, 11},
         {"k = 3: N - 2 passes", 12, 3, 0, 0, 10},
-        {"k = 3, N = 3: nothing searched", 3, 3, 0, 0, 0},
+        {"k = 3, N = 3: nothing searched", 3, 3, 0, kmath_errDegenerate, 0},
         {"k = 2, N = 3: fails in the first pass", 3, 2, 0, kmath_errDegenerate, 1},
         {"sorted windows, k = 4: N passes", 12, 4, 0, 0, 12},
         {"sorted windows, k = 9: N passes", 12, 9, 0, 0, 12},

@@ -4,6 +4,7 @@
 #include "common/acceptance.h"
 #include "common/cleanup_scope.h"
 #include "common/finite_result.h"
+#include "common/null_arrays.h"
 #include "korfit/line_fit.h"
 #include "line/line_algorithms.h"
 
@@ -28,7 +29,7 @@ extern "C" {
 
 KORFIT_API kStatus kmath_lineFit(const kmath_vect* points, int32_t count, const kmath_lineFitParams* params,
                                  kmath_lineFitResult* result) {
-    if (params == nullptr || result == nullptr || (points == nullptr && count > 0)) {
+    if (params == nullptr || result == nullptr || korfit::missingArray(points, count)) {
         return ksys_errNullPointer;
     }
     korfit::CleanupScope<1> scope;

@@ -3,6 +3,7 @@
 
 #include "common/acceptance.h"
 #include "common/cleanup_scope.h"
+#include "common/null_arrays.h"
 #include "common/vector_forwarding.h"
 #include "korfit/point_to_line_fit.h"
 #include "korrt/sys.h"
@@ -75,6 +76,7 @@ kStatus kmath_pointToLineFitCore(const kmath_pointToLineFitParams* params, const
 }  // namespace
 }  // namespace korfit::pointtoline
 
+using korfit::missingArray;
 using korfit::pointtoline::kmath_pointToLineFitCore;
 
 extern "C" {
@@ -82,7 +84,7 @@ extern "C" {
 KORFIT_API kStatus kmath_pointToLineFit(const kmath_pointToLineFitParams* params, const kmath_vect* points,
                                         const kmath_shapeFLine* lines, int32_t count,
                                         kmath_pointToLineFitResult* result) {
-    if (params == nullptr || points == nullptr || lines == nullptr || result == nullptr) {
+    if (params == nullptr || result == nullptr || missingArray(points, count) || missingArray(lines, count)) {
         return ksys_errNullPointer;
     }
     return kmath_pointToLineFitCore(params, points, lines, nullptr, count, result);
@@ -92,7 +94,8 @@ KORFIT_API kStatus kmath_pointToLineFitWeighted(const kmath_pointToLineFitParams
                                                 const kmath_vect* points, const kmath_shapeFLine* lines,
                                                 const double* weights, int32_t count,
                                                 kmath_pointToLineFitResult* result) {
-    if (params == nullptr || points == nullptr || lines == nullptr || weights == nullptr || result == nullptr) {
+    if (params == nullptr || result == nullptr || missingArray(points, count) || missingArray(lines, count) ||
+        missingArray(weights, count)) {
         return ksys_errNullPointer;
     }
     return kmath_pointToLineFitCore(params, points, lines, weights, count, result);

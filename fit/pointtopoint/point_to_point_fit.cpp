@@ -3,6 +3,7 @@
 
 #include "common/acceptance.h"
 #include "common/cleanup_scope.h"
+#include "common/null_arrays.h"
 #include "common/vector_forwarding.h"
 #include "korfit/point_to_point_fit.h"
 #include "pointtopoint/point_to_point_residual.h"
@@ -68,6 +69,7 @@ kStatus kmath_pointToPointFitCore(const kmath_pointToPointFitParams* params, con
 }  // namespace
 }  // namespace korfit::pointtopoint
 
+using korfit::missingArray;
 using korfit::pointtopoint::kmath_pointToPointFitCore;
 
 extern "C" {
@@ -75,7 +77,7 @@ extern "C" {
 KORFIT_API kStatus kmath_pointToPointFit(const kmath_pointToPointFitParams* params, const kmath_vect* toPoints,
                                          const kmath_vect* fromPoints, int32_t count,
                                          kmath_pointToPointFitResult* result) {
-    if (params == nullptr || toPoints == nullptr || fromPoints == nullptr || result == nullptr) {
+    if (params == nullptr || result == nullptr || missingArray(toPoints, count) || missingArray(fromPoints, count)) {
         return ksys_errNullPointer;
     }
     return kmath_pointToPointFitCore(params, toPoints, fromPoints, nullptr, count, result);
@@ -85,8 +87,8 @@ KORFIT_API kStatus kmath_pointToPointFitWeighted(const kmath_pointToPointFitPara
                                                  const kmath_vect* toPoints, const kmath_vect* fromPoints,
                                                  const double* weights, int32_t count,
                                                  kmath_pointToPointFitResult* result) {
-    if (params == nullptr || toPoints == nullptr || fromPoints == nullptr || weights == nullptr ||
-        result == nullptr) {
+    if (params == nullptr || result == nullptr || missingArray(toPoints, count) || missingArray(fromPoints, count) ||
+        missingArray(weights, count)) {
         return ksys_errNullPointer;
     }
     return kmath_pointToPointFitCore(params, toPoints, fromPoints, weights, count, result);

@@ -69,7 +69,9 @@ typedef struct kmath_lineFitResult {
 /**
  * Fits a line to `count` points of a contiguous array.
  * The points are copied into a temporary vector (released before return) and
- * fitted as by kmath_lineFitVector. A count of 0 or below fits an empty set.
+ * fitted as by kmath_lineFitVector. A count of 0 or below fits an empty set;
+ * points may then be null. Returns ksys_errNullPointer (result untouched)
+ * when params or result is null, or points is null while count > 0.
  * Returns 0 on success, else as kmath_lineFitVector, or the runtime's status
  * when the temporary cannot be created (the result is then untouched).
  */

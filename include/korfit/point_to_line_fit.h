@@ -143,7 +143,10 @@ typedef char kfit_pointLineVals_sizeIs232[(sizeof(kfit_pointLineVals) == 232) ? 
  * on their unit.
  *
  * Failures:
- * - ksys_errNullPointer: an argument is null; nothing is touched.
+ * - ksys_errNullPointer: params or result is null, or an array is null
+ *   while count > 0; nothing is touched. A null array with count <= 0 is
+ *   allowed (nothing is read from it): the call then ends as with any empty
+ *   input, after the parameter checks.
  * - kmath_errRmsThreshold: params->rmsThreshold < 0 (NaN passes); nothing
  *   is touched.
  * - kmath_errBadMode: params->dof is not 6; nothing is touched.

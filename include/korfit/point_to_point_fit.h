@@ -98,7 +98,10 @@ KORFIT_API kStatus kmath_pointToPointFitResult_destruct(kmath_pointToPointFitRes
  * result->accepted = 1 unless rms >= params->rmsThreshold.
  *
  * Failures (result->accepted and result->rms are never changed by a failure):
- * - ksys_errNullPointer: an argument is null; nothing is touched.
+ * - ksys_errNullPointer: params or result is null, or an array is null
+ *   while count > 0; nothing is touched. A null array with count <= 0 is
+ *   allowed (nothing is read from it): the call then ends as with any empty
+ *   input, after the parameter checks.
  * - kmath_errRmsThreshold: params->rmsThreshold < 0 (NaN passes); nothing
  *   is touched.
  * - kmath_errBadMode: params->dof is not 3, 4, 5 or 6; nothing is touched.

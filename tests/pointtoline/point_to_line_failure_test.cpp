@@ -256,5 +256,48 @@ TEST(PointToLineFailure, NullArguments) {
     expectUntouched(r);
 }
 
+// A null array with a count of 0 or below is no null-pointer error: nothing is
+// read from it, and the call ends as the same call with real arrays would
+// (the parameter checks first, then the solve of the empty system), as in
+// every family.
+TEST(PointToLineFailure, NullArraysWithoutElementsAreNotNullPointers) {
+    const Correspondences d = someData(8);
+    const std::vector<double> w(8, 1.0);
+    struct Case {
+        const char* name;
+        double threshold;
+        int32_t dof;
+        int32_t count;
+        kStatus status;
+    };
+    const Case cases[] = {
+        {"count 0", kInfinity, 6, 0, kmath_errMatrixSingular},
+        {"count -1", kInfinity, 6, -1, kmath_errMatrixSingular},
+        {"count 0, negative threshold: the threshold first", -1.0, 6, 0, kmath_errRmsThreshold},
+        {"count 0, dof 3", kInfinity, 3, 0, kmath_errBadMode},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const kmath_pointToLineFitParams params{c.threshold, c.dof};
+        kmath_pointToLineFitResult r = sentinelResult<kmath_pointToLineFitResult>();
+        EXPECT_EQ(kmath_pointToLineFit(&params, d.points.data(), d.lines.data(), c.count, &r), c.status);
+        EXPECT_EQ(kmath_pointToLineFit(&params, nullptr, nullptr, c.count, &r), c.status);
+        EXPECT_EQ(kmath_pointToLineFit(&params, d.points.data(), nullptr, c.count, &r), c.status);
+        EXPECT_EQ(kmath_pointToLineFitWeighted(&params, d.points.data(), d.lines.data(), w.data(), c.count, &r),
+                  c.status);
+        EXPECT_EQ(kmath_pointToLineFitWeighted(&params, nullptr, nullptr, nullptr, c.count, &r), c.status);
+        EXPECT_EQ(kmath_pointToLineFitWeighted(&params, d.points.data(), d.lines.data(), nullptr, c.count, &r),
+                  c.status);
+        expectUntouched(r);
+    }
+    // With elements to read a null array stays an error.
+    const kmath_pointToLineFitParams params{kInfinity, 6};
+    kmath_pointToLineFitResult r = sentinelResult<kmath_pointToLineFitResult>();
+    EXPECT_EQ(kmath_pointToLineFit(&params, nullptr, d.lines.data(), 1, &r), ksys_errNullPointer);
+    EXPECT_EQ(kmath_pointToLineFitWeighted(&params, d.points.data(), d.lines.data(), nullptr, 1, &r),
+              ksys_errNullPointer);
+    expectUntouched(r);
+}
+
 }  // namespace
 }  // namespace korfit_test

@@ -357,6 +357,45 @@ TEST(PointToPointFailure, NullArguments) {
     expectUntouched(r);
 }
 
+// A null array with a count of 0 or below is no null-pointer error: nothing is
+// read from it, and the call ends as the same call with real arrays would
+// (the parameter checks first, then the pair count), as in every family.
+TEST(PointToPointFailure, NullArraysWithoutElementsAreNotNullPointers) {
+    const std::vector<kmath_vect> p = somePoints(4);
+    const std::vector<double> w(4, 1.0);
+    struct Case {
+        const char* name;
+        double threshold;
+        int32_t dof;
+        int32_t count;
+        kStatus status;
+    };
+    const Case cases[] = {
+        {"count 0", kInfinity, 6, 0, kmath_errUnderdetermined},
+        {"count -1, dof 4", kInfinity, 4, -1, kmath_errUnderdetermined},
+        {"count 0, negative threshold: the threshold first", -1.0, 6, 0, kmath_errRmsThreshold},
+        {"count 0, dof 7", kInfinity, 7, 0, kmath_errBadMode},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const kmath_pointToPointFitParams params{c.threshold, c.dof};
+        kmath_pointToPointFitResult r = sentinelResult<kmath_pointToPointFitResult>();
+        EXPECT_EQ(kmath_pointToPointFit(&params, p.data(), p.data(), c.count, &r), c.status);
+        EXPECT_EQ(kmath_pointToPointFit(&params, nullptr, nullptr, c.count, &r), c.status);
+        EXPECT_EQ(kmath_pointToPointFit(&params, nullptr, p.data(), c.count, &r), c.status);
+        EXPECT_EQ(kmath_pointToPointFitWeighted(&params, p.data(), p.data(), w.data(), c.count, &r), c.status);
+        EXPECT_EQ(kmath_pointToPointFitWeighted(&params, nullptr, nullptr, nullptr, c.count, &r), c.status);
+        EXPECT_EQ(kmath_pointToPointFitWeighted(&params, p.data(), p.data(), nullptr, c.count, &r), c.status);
+        expectUntouched(r);
+    }
+    // With elements to read a null array stays an error.
+    const kmath_pointToPointFitParams params{kInfinity, 6};
+    kmath_pointToPointFitResult r = sentinelResult<kmath_pointToPointFitResult>();
+    EXPECT_EQ(kmath_pointToPointFit(&params, nullptr, nullptr, 1, &r), ksys_errNullPointer);
+    EXPECT_EQ(kmath_pointToPointFitWeighted(&params, p.data(), p.data(), nullptr, 1, &r), ksys_errNullPointer);
+    expectUntouched(r);
+}
+
 // Empty vectors (possibly without storage) reach the body and fail on the
 // pair count.
 TEST(PointToPointFailure, EmptyVectors) {

@@ -1,6 +1,4 @@
 // Line fit entries and the dispatch to the three algorithms.
-#include <cstring>
-
 #include "common/acceptance.h"
 #include "common/cleanup_scope.h"
 #include "common/finite_result.h"
@@ -33,15 +31,12 @@ KORFIT_API kStatus kmath_lineFit(const kmath_vect* points, int32_t count, const 
         return ksys_errNullPointer;
     }
     korfit::CleanupScope<1> scope;
+    // The local copy is filled once, straight from the caller's array; a
+    // count of 0 or below copies nothing.
     kstd_vector_kmath_vect local;
     const int32_t copied = count > 0 ? count : 0;
-    KORFIT_TRY(scope, kstd_vector_kmath_vect_construct(&local, copied));
+    KORFIT_TRY(scope, kstd_vector_kmath_vect_constructFromArray(&local, copied > 0 ? points : nullptr, copied));
     scope.add<kstd_vector_kmath_vect_destruct>(0, kmath_cleanupAlways, &local);
-    kmath_vect* begin = nullptr;
-    KORFIT_TRY(scope, kstd_vector_kmath_vect_getBegin(&local, &begin));
-    if (copied > 0) {
-        std::memcpy(begin, points, static_cast<size_t>(copied) * sizeof(kmath_vect));
-    }
     return scope.finish(kmath_lineFitVector(&local, params, result));
 }
 

@@ -21,8 +21,8 @@ constexpr int32_t kAffineDof = 6;
 // sine, cosine and signed distance of the origin give alpha = -sin,
 // beta = cos, gamma = -delta; the point enters shifted by the frame's
 // reference.
-kStatus accumulate(const kmath_vect* points, const kmath_shapeFLine* lines, const double* weights, int32_t count,
-                   const PointToLineFrame& frame, kfit_pointLineVals* vals) {
+kStatus accumulate(const kmath_vect* points, const kmath_shapeFLine* lines, const ScaledWeights& weights,
+                   int32_t count, const PointToLineFrame& frame, kfit_pointLineVals* vals) {
     KORFIT_CHECK(kfit_pointLineVals_init_(vals));
     const kmath_vect origin{0.0, 0.0};
     for (int32_t i = 0; i < count; ++i) {
@@ -34,7 +34,7 @@ kStatus accumulate(const kmath_vect* points, const kmath_shapeFLine* lines, cons
         KORFIT_CHECK(kmath_shapeFLine_distanceFrom(&lines[i], &origin, &delta));
         const double x = points[i].x - frame.reference.x;
         const double y = points[i].y - frame.reference.y;
-        if (weights != nullptr) {
+        if (weights.present()) {
             KORFIT_CHECK(kmath_pointToLineFitUpdateValsWeighted_(-sine, cosine, -delta, x, y, weights[i], vals));
         } else {
             KORFIT_CHECK(kmath_pointToLineFitUpdateVals(-sine, cosine, -delta, x, y, vals));
@@ -43,10 +43,10 @@ kStatus accumulate(const kmath_vect* points, const kmath_shapeFLine* lines, cons
     return 0;
 }
 
-// The body of all four entries. weights may be null (unweighted fit); the
+// The body of all four entries. callerWeights may be null (unweighted fit); the
 // arrays are read only for count > 0.
 kStatus kmath_pointToLineFitCore(const kmath_pointToLineFitParams* params, const kmath_vect* points,
-                                 const kmath_shapeFLine* lines, const double* weights, int32_t count,
+                                 const kmath_shapeFLine* lines, const double* callerWeights, int32_t count,
                                  kmath_pointToLineFitResult* result) {
     if (isBelowZero(params->rmsThreshold)) {
         return kmath_errRmsThreshold;
@@ -55,6 +55,9 @@ kStatus kmath_pointToLineFitCore(const kmath_pointToLineFitParams* params, const
         return kmath_errBadMode;
     }
 
+    // Weights enter rescaled to unit size, so that no sum of their products
+    // underflows or overflows whatever their scale.
+    const ScaledWeights weights = ScaledWeights::of(callerWeights, count);
     PointToLineFrame frame = referenceFrame(points, count);
     kfit_pointLineVals vals;
     KORFIT_CHECK(accumulate(points, lines, weights, count, frame, &vals));
@@ -65,7 +68,7 @@ kStatus kmath_pointToLineFitCore(const kmath_pointToLineFitParams* params, const
     result->transform = foldBack(solved, frame);
 
     double rms = 0.0;
-    const kStatus status = (weights != nullptr)
+    const kStatus status = weights.present()
                                ? pointToLineRmsWeighted(points, lines, weights, count, &result->transform, &rms)
                                : pointToLineRms(points, lines, count, &result->transform, &rms);
     KORFIT_CHECK(status);

@@ -43,7 +43,7 @@ kStatus pointToLineRms(const kmath_vect* points, const kmath_shapeFLine* lines, 
     return 0;
 }
 
-kStatus pointToLineRmsWeighted(const kmath_vect* points, const kmath_shapeFLine* lines, const double* weights,
+kStatus pointToLineRmsWeighted(const kmath_vect* points, const kmath_shapeFLine* lines, const ScaledWeights& weights,
                                int32_t count, const kmath_xformLinear* transform, double* rms) {
     if (count <= 0) {
         return kmath_errUnderdetermined;

@@ -20,7 +20,7 @@ constexpr int32_t kAffineDof = 6;
 
 kStatus solve(int32_t dof, const kmath_pointToPointSums& sums, const PointToPointFrame& frame,
               kmath_xformLinear* transform, const kmath_vect* toPoints, const kmath_vect* fromPoints,
-              const double* weights, int32_t count) {
+              const ScaledWeights& weights, int32_t count) {
     switch (dof) {
         case kRigidDof:
             return kmath_pointToPointFitRigid(&sums, &frame, transform, toPoints, fromPoints, weights, count);
@@ -36,7 +36,7 @@ kStatus solve(int32_t dof, const kmath_pointToPointSums& sums, const PointToPoin
 // The body of all four entries. weights may be null (unweighted fit); the
 // point arrays are read only for count > 0.
 kStatus kmath_pointToPointFitCore(const kmath_pointToPointFitParams* params, const kmath_vect* toPoints,
-                                  const kmath_vect* fromPoints, const double* weights, int32_t count,
+                                  const kmath_vect* fromPoints, const double* callerWeights, int32_t count,
                                   kmath_pointToPointFitResult* result) {
     if (isBelowZero(params->rmsThreshold)) {
         return kmath_errRmsThreshold;
@@ -45,9 +45,10 @@ kStatus kmath_pointToPointFitCore(const kmath_pointToPointFitParams* params, con
         return kmath_errBadMode;
     }
 
+    const ScaledWeights weights = ScaledWeights::of(callerWeights, count);
     kmath_pointToPointSums sums;
     PointToPointFrame frame;
-    if (weights != nullptr) {
+    if (weights.present()) {
         KORFIT_CHECK(kmath_pointToPointSums_accumulateWeighted(toPoints, fromPoints, weights, count, &sums, &frame));
     } else {
         KORFIT_CHECK(kmath_pointToPointSums_accumulate(toPoints, fromPoints, count, &sums, &frame));
@@ -58,7 +59,7 @@ kStatus kmath_pointToPointFitCore(const kmath_pointToPointFitParams* params, con
 
     double rms = 0.0;
     const kStatus status =
-        (weights != nullptr)
+        weights.present()
             ? kmath_pointToPointRmsWeighted(toPoints, fromPoints, weights, count, &result->transform, &rms)
             : kmath_pointToPointRms(toPoints, fromPoints, count, &result->transform, &rms);
     KORFIT_CHECK(status);

@@ -45,7 +45,7 @@ kStatus kmath_pointToPointRms(const kmath_vect* toPoints, const kmath_vect* from
 }
 
 kStatus kmath_pointToPointRmsWeighted(const kmath_vect* toPoints, const kmath_vect* fromPoints,
-                                      const double* weights, int32_t count, const kmath_xformLinear* transform,
+                                      const ScaledWeights& weights, int32_t count, const kmath_xformLinear* transform,
                                       double* rms) {
     if (count <= 0) {
         return kmath_errUnderdetermined;

@@ -66,9 +66,9 @@ kStatus writeTransform(const kmath_pointToPointSums& sums, const PointToPointFra
     return kmath_vect_init(&transform->translation, t.x, t.y);
 }
 
-kStatus candidateRms(const kmath_vect* toPoints, const kmath_vect* fromPoints, const double* weights,
+kStatus candidateRms(const kmath_vect* toPoints, const kmath_vect* fromPoints, const ScaledWeights& weights,
                      int32_t count, const kmath_xformLinear* candidate, double* rms) {
-    if (weights != nullptr) {
+    if (weights.present()) {
         return kmath_pointToPointRmsWeighted(toPoints, fromPoints, weights, count, candidate, rms);
     }
     return kmath_pointToPointRms(toPoints, fromPoints, count, candidate, rms);
@@ -111,7 +111,7 @@ kStatus writeQuotient(const kmath_pointToPointSums& sums, const PointToPointFram
 
 kStatus kmath_pointToPointFitRigid(const kmath_pointToPointSums* sums, const PointToPointFrame* frame,
                                    kmath_xformLinear* transform, const kmath_vect* toPoints,
-                                   const kmath_vect* fromPoints, const double* weights, int32_t count) {
+                                   const kmath_vect* fromPoints, const ScaledWeights& weights, int32_t count) {
     const kmath_pointToPointSums& s = *sums;
     if (!determinable(s, kRigidFewestPairs)) {
         return kmath_errUnderdetermined;

@@ -64,12 +64,14 @@ kStatus kmath_pointToLineFitCore(const kmath_pointToLineFitParams* params, const
     scaleAccumulatedPoints(&vals, &frame);
 
     kmath_xformLinear solved;
-    KORFIT_CHECK(kmath_pointToLineFit6Dof_(&vals, &solved));
+    double condition = 1.0;
+    KORFIT_CHECK(solveSixDof(&vals, &solved, &condition));
     result->transform = foldBack(solved, frame);
 
     double rms = 0.0;
     const kStatus status = weights.present()
-                               ? pointToLineRmsWeighted(points, lines, weights, count, &result->transform, &rms)
+                               ? pointToLineRmsWeighted(points, lines, weights, count, &result->transform, condition,
+                                                        &rms)
                                : pointToLineRms(points, lines, count, &result->transform, &rms);
     KORFIT_CHECK(status);
     KORFIT_CHECK(storeFiniteResidual(rms, params->rmsThreshold, &result->rms, &result->accepted));

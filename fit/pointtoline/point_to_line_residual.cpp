@@ -44,11 +44,11 @@ kStatus pointToLineRms(const kmath_vect* points, const kmath_shapeFLine* lines, 
 }
 
 kStatus pointToLineRmsWeighted(const kmath_vect* points, const kmath_shapeFLine* lines, const ScaledWeights& weights,
-                               int32_t count, const kmath_xformLinear* transform, double* rms) {
+                               int32_t count, const kmath_xformLinear* transform, double condition, double* rms) {
     if (count <= 0) {
         return kmath_errUnderdetermined;
     }
-    WeightedSquareSum sum;
+    WeightedSquareSum sum(condition);
     for (int32_t i = 0; i < count; ++i) {
         double d = 0.0;
         double magnitude = 0.0;

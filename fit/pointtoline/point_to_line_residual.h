@@ -17,8 +17,9 @@ kStatus pointToLineRms(const kmath_vect* points, const kmath_shapeFLine* lines, 
 // a weight sum that is
 // not positive, gives kmath_errUnderdetermined. A weighted square sum that
 // negative weights made negative counts as 0 within the residuals' rounding
-// and gives a NaN rms beyond it (common/weighted_square_sum.h).
+// and gives a NaN rms beyond it (common/weighted_square_sum.h); `condition`
+// is the solve's condition number, part of that rounding.
 kStatus pointToLineRmsWeighted(const kmath_vect* points, const kmath_shapeFLine* lines, const ScaledWeights& weights,
-                               int32_t count, const kmath_xformLinear* transform, double* rms);
+                               int32_t count, const kmath_xformLinear* transform, double condition, double* rms);
 
 }  // namespace korfit::pointtoline

@@ -20,16 +20,17 @@ constexpr int32_t kAffineDof = 6;
 
 kStatus solve(int32_t dof, const kmath_pointToPointSums& sums, const PointToPointFrame& frame,
               kmath_xformLinear* transform, const kmath_vect* toPoints, const kmath_vect* fromPoints,
-              const ScaledWeights& weights, int32_t count) {
+              const ScaledWeights& weights, int32_t count, double* condition) {
     switch (dof) {
         case kRigidDof:
-            return kmath_pointToPointFitRigid(&sums, &frame, transform, toPoints, fromPoints, weights, count);
+            return kmath_pointToPointFitRigid(&sums, &frame, transform, toPoints, fromPoints, weights, count,
+                                              condition);
         case kSimilarityDof:
-            return kmath_pointToPointFitSimilarity(&sums, &frame, transform);
+            return kmath_pointToPointFitSimilarity(&sums, &frame, transform, condition);
         case kAxisScaledDof:
-            return kmath_pointToPointFitAxisScaled(&sums, &frame, transform);
+            return kmath_pointToPointFitAxisScaled(&sums, &frame, transform, condition);
         default:
-            return kmath_pointToPointFitAffine(&sums, &frame, transform);
+            return kmath_pointToPointFitAffine(&sums, &frame, transform, condition);
     }
 }
 
@@ -55,12 +56,14 @@ kStatus kmath_pointToPointFitCore(const kmath_pointToPointFitParams* params, con
     }
     normalisePointToPointSums(&sums, &frame);
 
-    KORFIT_CHECK(solve(params->dof, sums, frame, &result->transform, toPoints, fromPoints, weights, count));
+    double condition = 1.0;
+    KORFIT_CHECK(
+        solve(params->dof, sums, frame, &result->transform, toPoints, fromPoints, weights, count, &condition));
 
     double rms = 0.0;
     const kStatus status =
         weights.present()
-            ? kmath_pointToPointRmsWeighted(toPoints, fromPoints, weights, count, &result->transform, &rms)
+            ? kmath_pointToPointRmsWeighted(toPoints, fromPoints, weights, count, &result->transform, condition, &rms)
             : kmath_pointToPointRms(toPoints, fromPoints, count, &result->transform, &rms);
     KORFIT_CHECK(status);
     KORFIT_CHECK(storeFiniteResidual(rms, params->rmsThreshold, &result->rms, &result->accepted));

@@ -17,9 +17,10 @@ kStatus kmath_pointToPointRms(const kmath_vect* toPoints, const kmath_vect* from
 // weight sum that is not
 // positive gives kmath_errUnderdetermined. Negative weights may make the
 // weighted square sum negative: within the residuals' rounding it counts as
-// 0, beyond it the rms is NaN (common/weighted_square_sum.h).
+// 0, beyond it the rms is NaN (common/weighted_square_sum.h); `condition` is
+// the solver's condition of the transform, part of that rounding.
 kStatus kmath_pointToPointRmsWeighted(const kmath_vect* toPoints, const kmath_vect* fromPoints,
                                       const ScaledWeights& weights, int32_t count, const kmath_xformLinear* transform,
-                                      double* rms);
+                                      double condition, double* rms);
 
 }  // namespace korfit::pointtopoint

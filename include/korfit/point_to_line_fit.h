@@ -174,9 +174,13 @@ KORFIT_API kStatus kmath_pointToLineFit(const kmath_pointToLineFitParams* params
  * On success result->rms = sqrt(sum w d^2 / sum w). Failures as for
  * kmath_pointToLineFit, and kmath_errUnderdetermined (transform written, rms
  * and accepted untouched) when the weight sum is not positive or negative
- * weights make the weighted mean square negative beyond the rounding of the
- * residuals (a negative sum within that rounding, as for exact data, counts
- * as 0).
+ * weights make the weighted mean square negative beyond rounding. The
+ * rounding bound counts that of the residuals and that of the solved
+ * transform (the solve's condition number, and the cancellation
+ * sum |w| / |sum w| of the weights), so a negative sum of exact data, six
+ * exactly determining correspondences included, counts as 0.
+ * Scaling all weights by a common factor (subnormal to near overflow) does
+ * not change the fit; by a power of two, not a bit of it.
  */
 KORFIT_API kStatus kmath_pointToLineFitWeighted(const kmath_pointToLineFitParams* params,
                                                 const kmath_vect* points, const kmath_shapeFLine* lines,

@@ -123,15 +123,18 @@ KORFIT_API kStatus kmath_pointToPointFit(const kmath_pointToPointFitParams* para
  *
  * weights  in: count weights (caller-owned, read only), used as they are:
  *          negative and zero weights are allowed as long as their sum is
- *          positive. Scaling all weights by a common factor does not change
- *          the fit.
+ *          positive. Scaling all weights by a common factor (subnormal to
+ *          near overflow) does not change the fit; by a power of two, not a
+ *          bit of the transform or the rms.
  *
  * On success result->rms = sqrt(sum w |d|^2 / sum w). Failures as for
  * kmath_pointToPointFit; kmath_errUnderdetermined also when the weight sum
  * is not positive (or NaN), and when negative weights make the weighted mean
- * square negative beyond the rounding of the residuals (the rms would not be
- * a number; a negative sum within that rounding, as for exact data, counts
- * as 0). For dof 3 a candidate without a real rms never wins over one with.
+ * square negative beyond rounding (the rms would not be a number). The
+ * rounding bound counts that of the residuals and that of the solved
+ * transform (its condition, and the cancellation sum |w| / |sum w| of the
+ * weights), so a negative sum of exact data, exactly determined ones
+ * included, counts as 0. For dof 3 a candidate without a real rms never wins over one with.
  * Negative weights whose weighted scatter is not positive definite leave no
  * minimum to find; the result is then a stationary point at best.
  */

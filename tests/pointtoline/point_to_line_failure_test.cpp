@@ -110,6 +110,44 @@ TEST(PointToLineFailure, NegativeWeightWithPositiveTotalIsAccepted) {
     EXPECT_EQ(fit.result.accepted, 1);
 }
 
+// Six exact correspondences (the transform exactly determined) with one
+// negative weight, near the origin and far from it: the solved transform's
+// own rounding can tip the weighted square sum below zero, and the bound
+// counts it (the solve's condition number), so every one fits.
+TEST(PointToLineFailure, ExactlyDeterminedWithANegativeWeightFits) {
+    SeededRng rng(2028);
+    for (const double offset : {0.0, 1e6}) {
+        int fitted = 0;
+        for (int trial = 0; trial < 300; ++trial) {
+            const Affine truth{rng.uniform(-2, 2), rng.uniform(-2, 2), rng.uniform(-2, 2),
+                               rng.uniform(-2, 2), rng.uniform(-9, 9), rng.uniform(-9, 9)};
+            const Correspondences c = placed(pointLineData(rng, truth, 6, 2.0), 1.0, {offset, 2.0 * offset},
+                                             {0.0, 0.0});
+            std::vector<double> weights;
+            double total = 0.0;
+            for (int i = 0; i < 6; ++i) {
+                weights.push_back(rng.uniform(0.1, 3.0));
+            }
+            weights[static_cast<size_t>(trial) % 6] = -rng.uniform(0.01, 0.3);
+            for (const double w : weights) {
+                total += w;
+            }
+            if (!(total > 0.0)) {
+                continue;
+            }
+            SCOPED_TRACE(testing::Message() << "offset " << offset << ", trial " << trial);
+            const LineFit fit = fitPointLines(c.points, c.lines, &weights);
+            if (fit.status == kmath_errMatrixSingular) {
+                continue;  // six random lines too close to a degenerate set for the solve's limit
+            }
+            ASSERT_EQ(fit.status, 0);
+            EXPECT_EQ(fit.result.accepted, 1);
+            ++fitted;
+        }
+        EXPECT_GT(fitted, 200);
+    }
+}
+
 // Negative weights whose weighted square sum is negative beyond rounding
 // leave no rms: the fit fails instead of reporting NaN as accepted, with the
 // transform written.

@@ -165,6 +165,38 @@ TEST(PointToLineAccumulator, StreamingGivesTheArrayEntrysFit) {
     }
 }
 
+// The solve refuses systems whose condition number exceeds 1e12. With
+// H = diag(1, 1, 1, 1, 1, 1/kappa) (q_jj = 1/2, q55 = 1/(2 kappa)) and
+// g = (1, ..., 1) the condition is kappa exactly and the solution
+// (1, 1, 1, 1, 1, kappa): solved at 5e11, refused at 2e12 with the
+// transform untouched.
+TEST(PointToLineAccumulator, TheSolveRefusesConditionsAboveTheLimit) {
+    struct Case {
+        double kappa;
+        kStatus status;
+    };
+    const Case cases[] = {{5e11, 0}, {2e12, kmath_errMatrixSingular}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kappa);
+        kfit_pointLineVals vals;
+        ASSERT_EQ(kfit_pointLineVals_init_(&vals), 0);
+        vals.q00 = vals.q11 = vals.q22 = vals.q33 = vals.q44 = 0.5;
+        vals.q55 = 0.5 / c.kappa;
+        vals.l0 = vals.l1 = vals.l2 = vals.l3 = vals.l4 = vals.l5 = -1.0;
+        kmath_xformLinear t = sentinelResult<kmath_pointToLineFitResult>().transform;
+        ASSERT_EQ(kmath_pointToLineFit6Dof_(&vals, &t), c.status);
+        if (c.status == 0) {
+            // The SVD solve of a diagonal system: a few eps relative.
+            EXPECT_NEAR(t.matrix.m00, 1.0, 1e-14);
+            EXPECT_NEAR(t.matrix.m11, 1.0, 1e-14);
+            EXPECT_NEAR(t.translation.x, 1.0, 1e-14);
+            EXPECT_NEAR(t.translation.y, c.kappa, 1e-14 * c.kappa);
+        } else {
+            expectTransformBitEqual(t, sentinelResult<kmath_pointToLineFitResult>().transform);
+        }
+    }
+}
+
 TEST(PointToLineAccumulator, NullArguments) {
     kfit_pointLineVals vals;
     ASSERT_EQ(kfit_pointLineVals_init_(&vals), 0);

@@ -241,6 +241,49 @@ TEST(PointToPointFailure, NegativeWeightsOnExactDataFarAway) {
     }
 }
 
+// The weighted square sum of the returned transform, formed as the fit forms
+// it (the runtime's mapping and subtraction, pairs in order).
+double weightedSquareSum(const kmath_xformLinear& t, const std::vector<kmath_vect>& to,
+                         const std::vector<kmath_vect>& from, const std::vector<double>& w) {
+    double sum = 0.0;
+    for (size_t i = 0; i < to.size(); ++i) {
+        kmath_vect q;
+        kmath_vect d;
+        EXPECT_EQ(kmath_xformLinear_mapPoint(&t, &from[i], &q), 0);
+        EXPECT_EQ(kmath_vect_initSubtract(&d, &to[i], &q), 0);
+        sum += w[i] * (d.x * d.x + d.y * d.y);
+    }
+    return sum;
+}
+
+// Exact data at (1e6, 2e6) with one negative weight (seed 5150): in some
+// trials the rounding noise of the residuals, weighted, sums to a negative
+// number. That sum is within rounding, so it counts as 0: rms exactly 0,
+// not NaN. The test checks that the branch is reached.
+TEST(PointToPointFailure, NegativeSumWithinRoundingCountsAsZero) {
+    SeededRng rng(5150);
+    const std::vector<double> weights = {1, 1, 1, 1, 1, -0.25};
+    int reached = 0;
+    for (int trial = 0; trial < 40; ++trial) {
+        const std::vector<kmath_vect> from = scaledShifted(randomPoints(rng, 6, 10.0), 1.0, {1e6, 2e6});
+        const std::vector<kmath_vect> to = mapped(rotationScale(rng.uniform(-3, 3), 1.0, 1.0, 5.0, 5.0), from);
+        if (!weightedScatterIsPositiveDefinite(from, weights)) {
+            continue;
+        }
+        for (int32_t dof = 3; dof <= 6; ++dof) {
+            SCOPED_TRACE("trial " + std::to_string(trial) + " dof " + std::to_string(dof));
+            const PointFit fit = fitPointPairs(dof, to, from, &weights);
+            ASSERT_EQ(fit.status, 0);
+            if (weightedSquareSum(fit.result.transform, to, from, weights) < 0.0) {
+                EXPECT_EQ(fit.result.rms, 0.0);
+                EXPECT_EQ(fit.result.accepted, 1);
+                ++reached;
+            }
+        }
+    }
+    EXPECT_GT(reached, 0) << "no trial had a negative weighted square sum";
+}
+
 // An exactly determined weighted fit with a negative weight: the weighted
 // square sum of the exact transform is 0, but the solved transform's own
 // rounding (not only the residuals') can tip it below zero. The bound counts

@@ -74,7 +74,7 @@ kStatus kmath_pointToLineFitCore(const kmath_pointToLineFitParams* params, const
                                                         &rms)
                                : pointToLineRms(points, lines, count, &result->transform, &rms);
     KORFIT_CHECK(status);
-    KORFIT_CHECK(storeFiniteResidual(rms, params->rmsThreshold, &result->rms, &result->accepted));
+    KORFIT_CHECK(storeFiniteResidual(result->transform, rms, params->rmsThreshold, &result->rms, &result->accepted));
     return status;
 }
 

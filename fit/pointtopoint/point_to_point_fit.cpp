@@ -66,7 +66,7 @@ kStatus kmath_pointToPointFitCore(const kmath_pointToPointFitParams* params, con
             ? kmath_pointToPointRmsWeighted(toPoints, fromPoints, weights, count, &result->transform, condition, &rms)
             : kmath_pointToPointRms(toPoints, fromPoints, count, &result->transform, &rms);
     KORFIT_CHECK(status);
-    KORFIT_CHECK(storeFiniteResidual(rms, params->rmsThreshold, &result->rms, &result->accepted));
+    KORFIT_CHECK(storeFiniteResidual(result->transform, rms, params->rmsThreshold, &result->rms, &result->accepted));
     return status;
 }
 

@@ -107,8 +107,8 @@ KORFIT_API kStatus kmath_pointToPointFitResult_destruct(kmath_pointToPointFitRes
  * - kmath_errBadMode: params->dof is not 3, 4, 5 or 6; nothing is touched.
  * - kmath_errUnderdetermined: too few pairs for the dof; all from-points in
  *   one place (or, for dof 6, on one line); no usable rotation (dof 3); the
- *   moments are singular or not finite (non-finite points); or the rms is not
- *   a finite number. When the solver fails the transform is untouched for
+ *   moments are singular or not finite (non-finite points); or the
+ *   transform or the rms is not finite (a success always has both finite). When the solver fails the transform is untouched for
  *   dof 4 to 6 and may hold the better candidate found so far for dof 3;
  *   when the rms is at fault it holds the fitted transform.
  * - a runtime status (transform or vector operations) passed up unchanged;

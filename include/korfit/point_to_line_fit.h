@@ -283,7 +283,11 @@ KORFIT_API kStatus kmath_pointToLineFit6Dof_(const kfit_pointLineVals* vals, kma
  * the rms measured over the correspondences up to rounding; E is a
  * difference of large terms, so for an rms much smaller than the data's
  * extent it carries an absolute error of about 1e-8 times that extent.
- * Returns 0, or ksys_errNullPointer for a null argument (rms untouched).
+ * Returns 0; kmath_errUnderdetermined when E or the rms is not finite (sums
+ * or a transform that overflow or are not numbers, or E / weightSum
+ * overflowing for a tiny weight sum: no rms, neither infinity nor 0, is
+ * reported for them); or ksys_errNullPointer for a null argument. On
+ * failure rms is untouched.
  */
 KORFIT_API kStatus kmath_pointToLineFitRmsError_(const kfit_pointLineVals* vals, const kmath_xformLinear* transform,
                                                  double* rms);

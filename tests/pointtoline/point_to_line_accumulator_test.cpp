@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,38 @@ TEST(PointToLineAccumulator, TheSolveRefusesConditionsAboveTheLimit) {
         } else {
             expectTransformBitEqual(t, sentinelResult<kmath_pointToLineFitResult>().transform);
         }
+    }
+}
+
+// An objective that is not finite has no rms: an accumulator whose constant
+// term overflowed (as for a line at 1e200 from the origin), or one that is
+// not a number, a transform that is not finite, or a quotient by a tiny weight sum
+// that overflows, gives kmath_errUnderdetermined with rms untouched, not an
+// rms of infinity or 0.
+TEST(PointToLineAccumulator, RmsOfANonFiniteObjectiveIsRefused) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        double k0;
+        double tx;
+        double weightSum;
+    };
+    const Case cases[] = {{"overflowed constant term", kInfinity, 0.0, 1.0},
+                          {"NaN in the sums", nan, 0.0, 1.0},
+                          {"non-finite transform", 1.0, kInfinity, 1.0},
+                          {"NaN transform", 1.0, nan, 1.0},
+                          {"E / weightSum overflows", 1e10, 0.0, 1e-310}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kfit_pointLineVals vals;
+        ASSERT_EQ(kfit_pointLineVals_init_(&vals), 0);
+        vals.q44 = 1.0;  // E = tx^2 + k0
+        vals.k0 = c.k0;
+        vals.weightSum = c.weightSum;
+        kmath_xformLinear t{{c.tx, 0.0}, {1.0, 0.0, 0.0, 1.0}};
+        double rms = -5.0;
+        EXPECT_EQ(kmath_pointToLineFitRmsError_(&vals, &t, &rms), kmath_errUnderdetermined);
+        EXPECT_EQ(rms, -5.0);
     }
 }
 

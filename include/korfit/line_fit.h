@@ -97,9 +97,9 @@ KORFIT_API kStatus kmath_lineFit(const kmath_vect* points, int32_t count, const 
  *    a point set whose scatter is isotropic (no principal direction), or all
  *    points coincident. Also, with accepted set to 0, when the search ended
  *    but the line or rms it produced is not finite: a NaN or infinite
- *    coordinate that no left-out set removes, coordinates so large that the
- *    sums overflow (beyond about 1e150), or, with ignoreCount 1 to 3 and
- *    N <= ignoreCount, no candidate at all (nothing is searched: rms
+ *    coordinate that no left-out set removes, offsets between the points so
+ *    large that their squares overflow (about 1e154), or, with ignoreCount
+ *    1 to 3 and N <= ignoreCount, no candidate at all (nothing is searched: rms
  *    +infinity, line unchanged, ignoredIndices empty). The record then holds
  *    what the search produced: line, rms (NaN or infinite, or finite with a
  *    non-finite line) and ignoredIndices as the search stored them.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "line_fit_harness.h"
+#include "line_reference.h"
 
 namespace korfit_test {
 namespace {
@@ -75,16 +76,28 @@ TEST(LineFitNonFiniteResult, RefusedWithAcceptedZeroOnEveryPath) {
     }
 }
 
-// The same points scaled down into range fit: the refusal is about the
-// result, not about the size of the input.
-TEST(LineFitNonFiniteResult, LargeButRepresentableSpreadsStillFit) {
-    const std::vector<kmath_vect> points = {{1e150, 0}, {-1e150, 0.5e150}, {0.25e150, -0.75e150}};
+// Large but finite results are not refused: the points of the 1e300 case
+// scaled to 1e60 fit, both modes, with the line of the unit-sized points
+// scaled up (the fit is invariant under scaling; the tolerance is rounding
+// of a few eps).
+TEST(LineFitNonFiniteResult, LargeFiniteResultsStillFit) {
+    const double scale = 1e60;
+    const std::vector<kmath_vect> unit = {{1, 0}, {-1, 0.5}, {0.25, -0.75}};
+    std::vector<kmath_vect> large;
+    for (const kmath_vect& p : unit) {
+        large.push_back({p.x * scale, p.y * scale});
+    }
     for (const int32_t mode : {0, 1}) {
         SCOPED_TRACE(mode);
+        LineResult reference;
         LineResult result;
-        ASSERT_EQ(fitLine(points, lineParams(0, mode), result), 0);
-        EXPECT_TRUE(std::isfinite(result->rms));
+        ASSERT_EQ(fitLine(unit, lineParams(0, mode), reference), 0);
+        ASSERT_EQ(fitLine(large, lineParams(0, mode), result), 0);
         EXPECT_EQ(result->accepted, 1);
+        EXPECT_NEAR(result.cosine(), reference.cosine(), 64 * kEps);
+        EXPECT_NEAR(result.sine(), reference.sine(), 64 * kEps);
+        EXPECT_NEAR(result.distance() / scale, reference.distance(), 64 * kEps);
+        EXPECT_NEAR(result->rms / scale, reference->rms, 64 * kEps);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -106,6 +107,43 @@ void BM_LineFitArray(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_LineFitArray)->RangeMultiplier(10)->Range(1000, 1000000);
+
+// What the array entry's local copy costs by itself: built from the array in
+// one copy (as the entry does), and, for comparison, constructed zero-filled
+// and then copied into (as it did before).
+void BM_LocalCopyFromArray(benchmark::State& state) {
+    const std::vector<kmath_vect> points = makePoints(state.range(0));
+    const auto count = static_cast<int32_t>(state.range(0));
+    for (auto _ : state) {
+        kstd_vector_kmath_vect local;
+        if (kstd_vector_kmath_vect_constructFromArray(&local, points.data(), count) < 0) {
+            state.SkipWithError("construction failed");
+            break;
+        }
+        benchmark::DoNotOptimize(local.begin);
+        kstd_vector_kmath_vect_destruct(&local);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_LocalCopyFromArray)->Arg(1000000);
+
+void BM_LocalCopyZeroFilledThenCopied(benchmark::State& state) {
+    const std::vector<kmath_vect> points = makePoints(state.range(0));
+    const auto count = static_cast<int32_t>(state.range(0));
+    for (auto _ : state) {
+        kstd_vector_kmath_vect local;
+        kmath_vect* begin = nullptr;
+        if (kstd_vector_kmath_vect_construct(&local, count) < 0 || kstd_vector_kmath_vect_getBegin(&local, &begin) < 0) {
+            state.SkipWithError("construction failed");
+            break;
+        }
+        std::memcpy(begin, points.data(), points.size() * sizeof(kmath_vect));
+        benchmark::DoNotOptimize(local.begin);
+        kstd_vector_kmath_vect_destruct(&local);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_LocalCopyZeroFilledThenCopied)->Arg(1000000);
 
 // ---- searches, per candidate ---------------------------------------------
 

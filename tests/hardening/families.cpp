@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <set>
+#include <string>
+#include <utility>
 
 #include "fit_entries.h"
 
@@ -47,6 +50,16 @@ kStatus primeIndices(kstd_vector32* indices) {
         }
     }
     return 0;
+}
+
+// The name of the first value that is not finite, or "".
+std::string firstNonFinite(std::initializer_list<std::pair<const char*, double>> values) {
+    for (const auto& [name, value] : values) {
+        if (!std::isfinite(value)) {
+            return std::string(name) + " is " + std::to_string(value);
+        }
+    }
+    return "";
 }
 
 // The acceptance rule: 1 exactly when not (rms >= threshold).
@@ -166,9 +179,22 @@ struct LineRules {
                              normalised && r.line.distance < 0.0 ? "the line's distance is negative" : ""});
     }
 
-    static std::string checkFailure(const FitInput& input, int32_t count, kStatus, const Result& before,
+    static std::string nonFiniteOutput(const Result& r) {
+        double c = 0.0;
+        double s = 0.0;
+        if (kmath_shapeFLine_getCosine(&r.line, &c) < 0 || kmath_shapeFLine_getSine(&r.line, &s) < 0) {
+            return "the line's direction cannot be read";
+        }
+        return firstNonFinite({{"the line's cosine", c}, {"the line's sine", s}, {"the line's distance", r.line.distance},
+                               {"rms", r.rms}});
+    }
+
+    static std::string checkFailure(const FitInput& input, int32_t count, kStatus status, const Result& before,
                                     const Result& after) {
         const FitParams& p = input.params;
+        if (status == kmath_errDegenerate && after.accepted == 0 && !nonFiniteOutput(after).empty()) {
+            return "";  // a non-finite result refused: accepted 0, the rest as the search left it
+        }
         if (after.accepted != before.accepted) {
             return "a failed fit changed accepted";
         }
@@ -468,6 +494,12 @@ struct PlainTransformRules {
                              r.rms < 0.0 ? "rms is negative" : ""});
     }
 
+    static std::string nonFiniteOutput(const Result& r) {
+        const kmath_xformLinear& t = r.transform;
+        return firstNonFinite({{"tx", t.translation.x}, {"ty", t.translation.y}, {"m00", t.matrix.m00},
+                               {"m01", t.matrix.m01}, {"m10", t.matrix.m10}, {"m11", t.matrix.m11}, {"rms", r.rms}});
+    }
+
     // Everything as it was, except the transform the solver had written.
     static std::string checkFailure(const FitInput&, int32_t, kStatus, const Result& before, const Result& after) {
         if (after.accepted != before.accepted) {
@@ -534,6 +566,9 @@ constexpr Family makeFamily() {
         return Rules::checkFailure(input, count, status, *static_cast<const R*>(before),
                                    *static_cast<const R*>(after));
     };
+    if constexpr (requires(const R& r) { Rules::nonFiniteOutput(r); }) {
+        family.nonFiniteOutput = [](const void* r) { return Rules::nonFiniteOutput(*static_cast<const R*>(r)); };
+    }
     return family;
 }
 

@@ -9,36 +9,48 @@
 #include "line/line_algorithms.h"
 #include "line/line_moments.h"
 #include "line/pair_directions.h"
+#include "line/search_points.h"
 
 namespace korfit::line {
 
 kStatus kmath_lineFitSortedWindows(const kstd_vector_kmath_vect* points, int32_t ignoreCount, kmath_shapeFLine* line,
                                    double* rms, kstd_vector32* ignoredIndices) {
     *rms = std::numeric_limits<double>::infinity();
-    int32_t count = 0;
+    int32_t inputCount = 0;
     const kmath_vect* begin = nullptr;
-    KORFIT_CHECK(kstd_vector_kmath_vect_getBeginSizeConst(points, &begin, &count));
-    const int32_t k = ignoreCount;
+    KORFIT_CHECK(kstd_vector_kmath_vect_getBeginSizeConst(points, &begin, &inputCount));
     // Every window needs two points; checked before anything is created, so
     // that the window sizes below are positive.
-    if (count - k < 2) {
+    if (inputCount - ignoreCount < 2) {
         return kmath_errDegenerate;
     }
-    const int32_t kept = count - k;
+    const int32_t kept = inputCount - ignoreCount;
 
-    CleanupScope<4> scope;
+    CleanupScope<6> scope;
     kstd_vector_kmath_pointDotIndexShareable index;
     kstd_vector_kmath_vect window;
     kstd_vector_kmath_vect bestWindow;
     kstd_vector32 scratch;
-    KORFIT_TRY(scope, constructPointDotIndexVector(&index, count));
+    KORFIT_TRY(scope, constructPointDotIndexVector(&index, inputCount));
     scope.add<destructPointDotIndexVector>(0, kmath_cleanupAlways, &index);
     KORFIT_TRY(scope, kstd_vector_kmath_vect_construct(&window, kept));
     scope.add<kstd_vector_kmath_vect_destruct>(1, kmath_cleanupAlways, &window);
     KORFIT_TRY(scope, kstd_vector_kmath_vect_construct(&bestWindow, kept));
     scope.add<kstd_vector_kmath_vect_destruct>(2, kmath_cleanupAlways, &bestWindow);
-    KORFIT_TRY(scope, kstd_vector32_construct(&scratch, k));
+    KORFIT_TRY(scope, kstd_vector32_construct(&scratch, ignoreCount));
     scope.add<kstd_vector32_destruct>(3, kmath_cleanupAlways, &scratch);
+
+    // Non-finite points are left out first (they would poison every window
+    // holding them); the windows trim the remaining k' from the finite rest.
+    kstd_vector_kmath_vect finite;
+    kstd_vector32 finiteIndices;
+    SearchPoints set;
+    KORFIT_TRY(scope, splitNonFinite(begin, inputCount, scope, 4, 5, &finite, &finiteIndices, &set));
+    if (set.nonFiniteCount > ignoreCount) {
+        return scope.finish(kmath_errDegenerate);
+    }
+    const int32_t count = set.count;
+    const int32_t k = ignoreCount - set.nonFiniteCount;
 
     void* indexBegin = nullptr;
     kmath_vect* windowPoints = nullptr;
@@ -46,7 +58,7 @@ kStatus kmath_lineFitSortedWindows(const kstd_vector_kmath_vect* points, int32_t
     KORFIT_TRY(scope, kstd_vector_kmath_vect_getBegin(&window, &windowPoints));
     auto* elements = static_cast<kmath_pointDotIndex*>(indexBegin);
 
-    const kmath_vect origin = begin[0];  // all window moments are taken about it
+    const kmath_vect origin = set.points[0];  // all window moments are taken about it
     bool found = false;
     kmath_shapeFLine bestLine;
     auto fitWindows = [&](const kmath_vect&, kmath_pointDotIndex* sorted) -> kStatus {
@@ -81,12 +93,12 @@ kStatus kmath_lineFitSortedWindows(const kstd_vector_kmath_vect* points, int32_t
                 bestLine = candidate;
                 found = true;
                 KORFIT_CHECK(kstd_vector_kmath_vect_assign(&bestWindow, &window));
-                KORFIT_CHECK(storeTrimmedIndices(sorted, count, l, kept, &scratch, ignoredIndices));
+                KORFIT_CHECK(storeTrimmedIndices(sorted, count, l, kept, set, &scratch, ignoredIndices));
             }
         }
         return 0;
     };
-    KORFIT_TRY(scope, forEachPairDirection(begin, count, elements, NormalLength::Raw, fitWindows));
+    KORFIT_TRY(scope, forEachPairDirection(set, elements, NormalLength::Raw, k + 1, fitWindows));
     if (!found) {
         return scope.finish(kmath_errDegenerate);
     }

@@ -1,0 +1,247 @@
+// The searches against the same searches written out candidate by candidate
+// (tests/support/line_pair_reference.h): the exhaustive search (k = 1..3),
+// the sorted windows (k = 4..6) and the minimum zone (k = 0..6) return the
+// same line, rms and ignoredIndices, bit for bit, on random, collinear,
+// duplicated, integer-grid and outlier-laden sets of up to 300 points.
+//
+// The minimum-zone search measures only the pairs that can win. Where two
+// different outcomes (line or trimmed points) have half widths within
+// rounding of each other, the winner is decided by rounding; then the
+// library's outcome must be one of those near-optimal candidates exactly,
+// as the reference would report it had that candidate won.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "line_fit_harness.h"
+#include "line_pair_reference.h"
+#include "line_reference.h"
+
+namespace korfit_test {
+namespace {
+
+using pairref::Outcome;
+
+uint64_t bitsOf(double v) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof(bits));
+    return bits;
+}
+
+Outcome outcomeOf(const LineResult& result) {
+    Outcome outcome;
+    outcome.found = true;
+    outcome.line = pairref::Line{result.cosine(), result.sine(), result.distance()};
+    outcome.rms = result->rms;
+    outcome.indices = result.indices();
+    return outcome;
+}
+
+bool sameBits(const Outcome& a, const Outcome& b) {
+    return bitsOf(a.line.c) == bitsOf(b.line.c) && bitsOf(a.line.s) == bitsOf(b.line.s) &&
+           bitsOf(a.line.distance) == bitsOf(b.line.distance) && bitsOf(a.rms) == bitsOf(b.rms) &&
+           a.indices == b.indices;
+}
+
+void expectSame(const Outcome& expected, const Outcome& actual) {
+    EXPECT_EQ(bitsOf(actual.line.c), bitsOf(expected.line.c)) << actual.line.c << " vs " << expected.line.c;
+    EXPECT_EQ(bitsOf(actual.line.s), bitsOf(expected.line.s)) << actual.line.s << " vs " << expected.line.s;
+    EXPECT_EQ(bitsOf(actual.line.distance), bitsOf(expected.line.distance))
+        << actual.line.distance << " vs " << expected.line.distance;
+    EXPECT_EQ(bitsOf(actual.rms), bitsOf(expected.rms)) << actual.rms << " vs " << expected.rms;
+    EXPECT_EQ(actual.indices, expected.indices);
+}
+
+// ---- the sets -------------------------------------------------------------
+
+struct NamedSet {
+    const char* name;
+    Points points;
+};
+
+void shuffle(Random& random, Points& points) {
+    for (size_t i = points.size(); i > 1; --i) {
+        std::swap(points[i - 1], points[static_cast<size_t>(random.below(static_cast<int32_t>(i)))]);
+    }
+}
+
+std::vector<NamedSet> equalitySets(int32_t largest) {
+    std::vector<NamedSet> sets;
+    {
+        Random random(1301);
+        sets.push_back({"random box", uniformPoints(random, largest, -40.0, 40.0)});
+    }
+    {
+        // On the line y = x / 2 + 3 exactly, in shuffled order.
+        Random random(1302);
+        Points points;
+        for (int32_t i = 0; i < 90; ++i) {
+            points.push_back(kmath_vect{i - 45.0, 0.5 * (i - 45.0) + 3.0});
+        }
+        shuffle(random, points);
+        sets.push_back({"collinear", points});
+    }
+    {
+        Random random(1303);
+        Points points = uniformPoints(random, 50, -10.0, 10.0);
+        const Points copy = points;
+        points.insert(points.end(), copy.begin(), copy.begin() + 40);
+        shuffle(random, points);
+        sets.push_back({"duplicated", points});
+    }
+    {
+        Random random(1304);
+        Points points;
+        for (int32_t x = 0; x < 10; ++x) {
+            for (int32_t y = 0; y < 9; ++y) {
+                points.push_back(kmath_vect{3.0 * x - 7.0, 2.0 * y + 1.0});
+            }
+        }
+        shuffle(random, points);
+        sets.push_back({"integer grid", points});
+    }
+    {
+        Random random(1305);
+        Points points = noisyLine(random, largest - 12, {500.0, -200.0}, 0.4, 300.0, 0.25);
+        for (int32_t i = 0; i < 12; ++i) {
+            const double side = i % 2 == 0 ? 1.0 : -1.0;
+            const auto at = static_cast<size_t>(random.below(static_cast<int32_t>(points.size())));
+            points.insert(points.begin() + static_cast<std::ptrdiff_t>(at),
+                          pointBeside({500.0, -200.0}, 0.4, random.uniform(-150.0, 150.0),
+                                      side * random.uniform(5.0, 60.0)));
+        }
+        sets.push_back({"outlier-laden", points});
+    }
+    return sets;
+}
+
+// ---- exhaustive -----------------------------------------------------------
+
+TEST(LineSearchEquality, ExhaustiveSearchIsTheCandidateByCandidateSearch) {
+    for (const NamedSet& set : equalitySets(300)) {
+        for (int32_t k = 1; k <= 3; ++k) {
+            // k = 3 over 300 points is 4.5 million subsets: the reference
+            // runs it on the first 150.
+            const size_t size = k == 3 ? std::min<size_t>(set.points.size(), 150) : set.points.size();
+            const Points points(set.points.begin(), set.points.begin() + static_cast<std::ptrdiff_t>(size));
+            SCOPED_TRACE(testing::Message() << set.name << ", " << size << " points, k = " << k);
+            const pairref::ExhaustiveRun reference = pairref::exhaustive(points, k);
+            LineResult result;
+            const kStatus status = fitLine(points, lineParams(k), result);
+            if (!reference.outcome.found) {
+                EXPECT_EQ(status, kmath_errDegenerate);
+                continue;
+            }
+            ASSERT_EQ(status, 0);
+            expectSame(reference.outcome, outcomeOf(result));
+        }
+    }
+}
+
+// ---- sorted windows ---------------------------------------------------------
+
+TEST(LineSearchEquality, SortedWindowsAreThePairSearch) {
+    for (const NamedSet& set : equalitySets(120)) {
+        const std::vector<int32_t> ks = {4, 5, 6};
+        const std::vector<pairref::PairRun> runs =
+            pairref::pairSearches(set.points, ks, pairref::Search::SortedWindows);
+        for (size_t r = 0; r < ks.size(); ++r) {
+            SCOPED_TRACE(testing::Message() << set.name << ", k = " << ks[r]);
+            LineResult result;
+            const kStatus status = fitLine(set.points, lineParams(ks[r]), result);
+            if (!runs[r].outcome.found) {
+                EXPECT_EQ(status, kmath_errDegenerate);
+                continue;
+            }
+            ASSERT_EQ(status, 0);
+            expectSame(runs[r].outcome, outcomeOf(result));
+        }
+    }
+}
+
+// ---- minimum zone -----------------------------------------------------------
+
+// Keys are dot products of the points with a unit normal: each carries a few
+// roundings of |x| + |y|, and a half width those of two keys. Candidates
+// within 64 such roundings of the best are ties that rounding decides.
+double zoneTieTolerance(const Points& points) {
+    double reach = 0.0;
+    for (const kmath_vect& p : points) {
+        reach = std::max(reach, std::fabs(p.x) + std::fabs(p.y));
+    }
+    return 64.0 * kEps * reach;
+}
+
+void expectZoneOutcome(const Points& points, int32_t k, const pairref::PairRun& run, const Outcome& actual,
+                       int32_t& ties) {
+    const double tolerance = zoneTieTolerance(points);
+    std::vector<Outcome> near;
+    bool tie = false;
+    for (const pairref::PairCandidate& candidate : run.candidates) {
+        if (!(candidate.value <= run.outcome.rms + tolerance)) {
+            continue;
+        }
+        Outcome outcome = pairref::zoneOutcomeOf(points, k, candidate);
+        tie = tie || !(outcome.line == run.outcome.line && outcome.indices == run.outcome.indices);
+        near.push_back(outcome);
+    }
+    if (!tie) {
+        expectSame(run.outcome, actual);
+        return;
+    }
+    ++ties;
+    EXPECT_NEAR(actual.rms, run.outcome.rms, tolerance);
+    const bool amongNear = std::any_of(near.begin(), near.end(), [&](const Outcome& o) { return sameBits(o, actual); });
+    EXPECT_TRUE(amongNear) << "the outcome is none of the " << near.size() << " near-optimal candidates";
+}
+
+TEST(LineSearchEquality, MinimumZoneIsThePairSearch) {
+    const std::vector<int32_t> ks = {0, 1, 2, 3, 4, 5, 6};
+    for (const NamedSet& set : equalitySets(300)) {
+        const std::vector<pairref::PairRun> runs = pairref::pairSearches(set.points, ks, pairref::Search::MinimumZone);
+        int32_t ties = 0;
+        for (size_t r = 0; r < ks.size(); ++r) {
+            SCOPED_TRACE(testing::Message() << set.name << ", " << set.points.size() << " points, k = " << ks[r]);
+            LineResult result;
+            ASSERT_EQ(fitLine(set.points, lineParams(ks[r], 1), result), 0);
+            ASSERT_TRUE(runs[r].outcome.found);
+            expectZoneOutcome(set.points, ks[r], runs[r], outcomeOf(result), ties);
+        }
+        std::printf("[ minimum zone ] %s: %d of %zu k values decided among ties\n", set.name, ties, ks.size());
+    }
+}
+
+// The same on translated and scaled copies of the outlier-laden set, where
+// the keys carry the offset's rounding.
+TEST(LineSearchEquality, MinimumZoneIsThePairSearchFarFromTheOrigin) {
+    const Points base = equalitySets(150).back().points;
+    const std::vector<int32_t> ks = {0, 2, 5};
+    struct Placement {
+        double scale;
+        kmath_vect offset;
+    };
+    for (const Placement& placement : {Placement{1.0, {1e6, -3e6}}, Placement{0x1.0p-20, {1e8, 1e8}},
+                                       Placement{0x1.0p+20, {0.0, 0.0}}}) {
+        Points points;
+        for (const kmath_vect& p : base) {
+            points.push_back(kmath_vect{p.x * placement.scale + placement.offset.x,
+                                        p.y * placement.scale + placement.offset.y});
+        }
+        const std::vector<pairref::PairRun> runs = pairref::pairSearches(points, ks, pairref::Search::MinimumZone);
+        int32_t ties = 0;
+        for (size_t r = 0; r < ks.size(); ++r) {
+            SCOPED_TRACE(testing::Message() << "scale " << placement.scale << ", offset " << placement.offset.x
+                                            << ", k = " << ks[r]);
+            LineResult result;
+            ASSERT_EQ(fitLine(points, lineParams(ks[r], 1), result), 0);
+            expectZoneOutcome(points, ks[r], runs[r], outcomeOf(result), ties);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korfit_test

@@ -306,12 +306,12 @@ kStatus searchLayers(ZoneOutputs& out, CleanupScope<Capacity>& scope, LayeredVec
     PollBudget budget;
     KORFIT_CHECK(budget.poll());
 
-    // layerOf, order, chain (2 count + 2), hull, layer points.
+    // layerOf, order, chain (2 count + 2), hull, layer points, shallow points.
     kstd_vector32& ints = vectors.ints;
     kstd_vector_kmath_pointDotIndexShareable& extremesVector = vectors.extremes;
     kstd_vectord& pairs = vectors.pairs;
-    KORFIT_CHECK(count <= (INT32_MAX - 2) / 6 ? 0 : ksys_errOutOfMemory);
-    KORFIT_CHECK(kstd_vector32_construct(&ints, 6 * count + 2));
+    KORFIT_CHECK(count <= (INT32_MAX - 2) / 7 ? 0 : ksys_errOutOfMemory);
+    KORFIT_CHECK(kstd_vector32_construct(&ints, 7 * count + 2));
     scope.template add<kstd_vector32_destruct>(4, kmath_cleanupAlways, &ints);
     KORFIT_CHECK(constructPointDotIndexVector(&extremesVector, 2 * (k + 1)));
     scope.template add<destructPointDotIndexVector>(5, kmath_cleanupAlways, &extremesVector);
@@ -326,15 +326,20 @@ kStatus searchLayers(ZoneOutputs& out, CleanupScope<Capacity>& scope, LayeredVec
     int32_t* chain = order + count;
     int32_t* hull = chain + 2 * count + 2;
     int32_t* layer = hull + count;
+    int32_t* shallow = layer + count;
     auto* extremes = static_cast<kmath_pointDotIndex*>(extremesBegin);
 
     int32_t hullCount = 0;
     KORFIT_CHECK(budget.spend(count));
-    peelConvexLayers(set.points, count, k + 1, layerOf, order, chain, hull, &hullCount);
+    // Only points on the first k + 1 layers matter; most points are ruled
+    // out before the layers are peeled off the rest.
+    const int32_t shallowCount = keepShallowPoints(set.points, count, k + 1, shallow, layerOf);
+    KORFIT_CHECK(budget.spend(shallowCount));
+    peelConvexLayers(set.points, shallow, shallowCount, k + 1, layerOf, order, chain, hull, &hullCount);
     int32_t layerCount = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        if (layerOf[i] != 0) {
-            layer[layerCount++] = i;
+    for (int32_t s = 0; s < shallowCount; ++s) {
+        if (layerOf[shallow[s]] != 0) {
+            layer[layerCount++] = shallow[s];
         }
     }
 

@@ -243,5 +243,33 @@ TEST(LineSearchEquality, MinimumZoneIsThePairSearchFarFromTheOrigin) {
     }
 }
 
+// At sizes the pair search cannot reach: a scanned profile of 20000 points
+// (a noisy band along a line, far from the origin) with k far outliers
+// planted at scattered indices. The kept points are the band, so the zone is
+// half the band's minimum hull width and the outliers are the trimmed
+// points; hull widths are computed in long double (line_reference.h).
+TEST(LineSearchEquality, MinimumZoneOfALargeProfileIsHalfItsHullWidth) {
+    Random random(1306);
+    const kmath_vect base{2.5e4, -1.25e4};
+    const Points band = noisyLine(random, 20000, base, 0.15, 400.0, 0.02);
+    for (int32_t k : {0, 1, 3, 6}) {
+        SCOPED_TRACE(testing::Message() << "k = " << k);
+        Points points = band;
+        std::vector<int32_t> planted;
+        for (int32_t i = 0; i < k; ++i) {
+            const auto at = 2900 * i + 17;
+            const double side = i % 2 == 0 ? 1.0 : -1.0;
+            points.insert(points.begin() + at, pointBeside(base, 0.15, random.uniform(-150.0, 150.0), side * (5.0 + i)));
+            planted.push_back(at);
+        }
+        LineResult result;
+        ASSERT_EQ(fitLine(points, lineParams(k, 1), result), 0);
+        EXPECT_NEAR(result->rms, 0.5 * minimumHullWidth(band), zoneTieTolerance(points));
+        std::vector<int32_t> trimmed = result.indices();
+        std::sort(trimmed.begin(), trimmed.end());
+        EXPECT_EQ(trimmed, planted);
+    }
+}
+
 }  // namespace
 }  // namespace korfit_test

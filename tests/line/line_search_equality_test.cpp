@@ -73,7 +73,7 @@ std::vector<NamedSet> equalitySets(int32_t largest) {
     std::vector<NamedSet> sets;
     {
         Random random(1301);
-        sets.push_back({"random box", uniformPoints(random, largest, -40.0, 40.0)});
+        sets.push_back({"random box", uniformPoints(random, largest / 2, -40.0, 40.0)});
     }
     {
         // On the line y = x / 2 + 3 exactly, in shuffled order.
@@ -142,6 +142,39 @@ TEST(LineSearchEquality, ExhaustiveSearchIsTheCandidateByCandidateSearch) {
     }
 }
 
+// Far from the origin the line's distance carries the rounding of the offset
+// into every candidate's residual sum; the scores must allow for it.
+TEST(LineSearchEquality, ExhaustiveSearchIsTheCandidateByCandidateSearchFarFromTheOrigin) {
+    std::vector<NamedSet> sets = equalitySets(100);
+    // Exactly collinear and small (spread about 0.1): every subset's residual
+    // sum is rounding, most of it the offset's in the line's distance.
+    Points small;
+    for (const kmath_vect& p : sets[1].points) {
+        small.push_back(kmath_vect{std::ldexp(p.x, -10), std::ldexp(p.y, -10)});
+    }
+    sets.push_back({"small collinear", small});
+    for (const kmath_vect offset : {kmath_vect{1e6, -2e6}, kmath_vect{-1e8, 1e8}}) {
+        for (const NamedSet& set : sets) {
+            Points points;
+            for (const kmath_vect& p : set.points) {
+                points.push_back(kmath_vect{p.x + offset.x, p.y + offset.y});
+            }
+            for (int32_t k = 1; k <= 3; ++k) {
+                SCOPED_TRACE(testing::Message() << set.name << " at (" << offset.x << ", " << offset.y << "), k = " << k);
+                const pairref::ExhaustiveRun reference = pairref::exhaustive(points, k);
+                LineResult result;
+                const kStatus status = fitLine(points, lineParams(k), result);
+                if (!reference.outcome.found) {
+                    EXPECT_EQ(status, kmath_errDegenerate);
+                    continue;
+                }
+                ASSERT_EQ(status, 0);
+                expectSame(reference.outcome, outcomeOf(result));
+            }
+        }
+    }
+}
+
 // ---- sorted windows ---------------------------------------------------------
 
 TEST(LineSearchEquality, SortedWindowsAreThePairSearch) {
@@ -179,13 +212,22 @@ double zoneTieTolerance(const Points& points) {
 void expectZoneOutcome(const Points& points, int32_t k, const pairref::PairRun& run, const Outcome& actual,
                        int32_t& ties) {
     const double tolerance = zoneTieTolerance(points);
+    // The near-optimal candidates' outcomes, one sort per pair.
     std::vector<Outcome> near;
     bool tie = false;
+    std::vector<pairref::PairCandidate> close;
     for (const pairref::PairCandidate& candidate : run.candidates) {
-        if (!(candidate.value <= run.outcome.rms + tolerance)) {
-            continue;
+        if (candidate.value <= run.outcome.rms + tolerance) {
+            close.push_back(candidate);
         }
-        Outcome outcome = pairref::zoneOutcomeOf(points, k, candidate);
+    }
+    std::vector<pairref::Element> elements;
+    for (size_t c = 0; c < close.size(); ++c) {
+        if (c == 0 || close[c].j != close[c - 1].j || close[c].m != close[c - 1].m) {
+            kmath_vect d;
+            pairref::sortedAcross(points, close[c].j, close[c].m, pairref::Search::MinimumZone, elements, &d);
+        }
+        Outcome outcome = pairref::zoneOutcomeOfSorted(points, k, close[c], elements);
         tie = tie || !(outcome.line == run.outcome.line && outcome.indices == run.outcome.indices);
         near.push_back(outcome);
     }

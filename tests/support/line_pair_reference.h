@@ -230,7 +230,7 @@ inline bool sortedAcross(const Points& points, int32_t j, int32_t m, Search sear
     for (size_t i = 0; i < points.size(); ++i) {
         elements.push_back({points[i], points[i].x * u.x + points[i].y * u.y, static_cast<int32_t>(i)});
     }
-    std::sort(elements.begin(), elements.end(), sortsBefore);
+    std::sort(elements.begin(), elements.end(), [](const Element& a, const Element& b) { return sortsBefore(a, b); });
     *direction = d;
     return true;
 }
@@ -350,14 +350,12 @@ inline std::vector<PairRun> pairSearches(const Points& points, const std::vector
 }
 
 // The outcome of the minimum-zone candidate (J, M, l), as the search would
-// report it had that candidate won.
-inline Outcome zoneOutcomeOf(const Points& points, int32_t k, const PairCandidate& candidate) {
-    std::vector<Element> elements;
-    kmath_vect d;
+// report it had that candidate won; `elements` sorted across (J, M).
+inline Outcome zoneOutcomeOfSorted(const Points& points, int32_t k, const PairCandidate& candidate,
+                                   const std::vector<Element>& elements) {
+    const kmath_vect d{points[static_cast<size_t>(candidate.m)].x - points[static_cast<size_t>(candidate.j)].x,
+                       points[static_cast<size_t>(candidate.m)].y - points[static_cast<size_t>(candidate.j)].y};
     Outcome outcome;
-    if (!sortedAcross(points, candidate.j, candidate.m, Search::MinimumZone, elements, &d)) {
-        return outcome;
-    }
     const auto kept = static_cast<int32_t>(points.size()) - k;
     const double top = elements[static_cast<size_t>(candidate.l)].key;
     const double bottom = elements[static_cast<size_t>(kept + candidate.l - 1)].key;

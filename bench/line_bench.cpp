@@ -159,9 +159,9 @@ void BM_MinimumZoneK4(benchmark::State& state) { runSearch(state, 4, 1); }
 BENCHMARK(BM_ExhaustiveK1)->RangeMultiplier(10)->Range(100, 100000);
 BENCHMARK(BM_ExhaustiveK2)->RangeMultiplier(4)->Range(64, 4096);
 BENCHMARK(BM_ExhaustiveK3)->RangeMultiplier(2)->Range(32, 1024)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortedWindowsK4)->RangeMultiplier(2)->Range(32, 256)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortedWindowsK5)->RangeMultiplier(2)->Range(32, 256)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortedWindowsK6)->RangeMultiplier(2)->Range(32, 256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortedWindowsK4)->RangeMultiplier(2)->Range(32, 2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortedWindowsK5)->RangeMultiplier(2)->Range(32, 2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortedWindowsK6)->RangeMultiplier(2)->Range(32, 2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortedWindowsK16)->RangeMultiplier(2)->Range(32, 256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MinimumZoneK0)->RangeMultiplier(2)->Range(32, 131072)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MinimumZoneK0)->Arg(100000)->Unit(benchmark::kMillisecond);  // against BM_SumXY/100000

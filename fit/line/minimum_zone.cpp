@@ -24,6 +24,7 @@
 #include "line/pair_directions.h"
 #include "line/poll_budget.h"
 #include "line/search_points.h"
+#include "line/sorted_extremes.h"
 
 namespace korfit::line {
 namespace {
@@ -116,38 +117,6 @@ struct ZonePair {
     double m;
 };
 static_assert(sizeof(ZonePair) == 3 * sizeof(double), "pairs are stored as three doubles");
-
-// Keeps the `size` first elements of the sorted order (descending key,
-// ties by index), or with `last` the `size` last ones, nearest the end first.
-class Extremes {
-public:
-    Extremes(kmath_pointDotIndex* slots, int32_t size, bool last) : slots_(slots), size_(size), last_(last) {}
-
-    void offer(const kmath_pointDotIndex& element) {
-        if (filled_ == size_ && !before(element, slots_[filled_ - 1])) {
-            return;
-        }
-        int32_t at = filled_ < size_ ? filled_++ : size_ - 1;
-        while (at > 0 && before(element, slots_[at - 1])) {
-            slots_[at] = slots_[at - 1];
-            --at;
-        }
-        slots_[at] = element;
-    }
-
-    const kmath_pointDotIndex& operator[](int32_t i) const { return slots_[i]; }
-
-private:
-    bool before(const kmath_pointDotIndex& a, const kmath_pointDotIndex& b) const {
-        const int order = kmath_comparePointDotIndex(&a, &b);
-        return last_ ? order > 0 : order < 0;
-    }
-
-    kmath_pointDotIndex* slots_;
-    int32_t size_;
-    bool last_;
-    int32_t filled_ = 0;
-};
 
 // Measures the k + 1 bands of pair (J, M) over every point exactly as the
 // pair search does (same normal, keys, order and band arithmetic), keeping

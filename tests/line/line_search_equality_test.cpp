@@ -177,11 +177,63 @@ TEST(LineSearchEquality, ExhaustiveSearchIsTheCandidateByCandidateSearchFarFromT
 
 // ---- sorted windows ---------------------------------------------------------
 
+// The same window seen from many pair directions is summed in different
+// orders: its residual differs by rounding from one pair to the next, and
+// the search screens such pairs out. Windows whose residual sums lie within
+// this bound of the best (a few roundings per point of the spread about the
+// first point, plus the rounding of the line's distance far from the
+// origin) are ties.
+double windowTieTolerance(const Points& points, int32_t k) {
+    double spread = 0.0;
+    double reach = 0.0;
+    for (const kmath_vect& p : points) {
+        const double dx = p.x - points[0].x;
+        const double dy = p.y - points[0].y;
+        spread += dx * dx + dy * dy;
+        reach = std::max(reach, std::fabs(p.x) + std::fabs(p.y));
+    }
+    const auto n = static_cast<double>(points.size());
+    const double distance = 8.0 * kEps * reach;
+    return 4.0 * ((4.0 * (n + k) + 256.0) * kEps * spread + 4.0 * n * distance * distance);
+}
+
+void expectWindowOutcome(const Points& points, int32_t k, const pairref::PairRun& run, const Outcome& actual,
+                         int32_t& ties) {
+    const double kept = static_cast<double>(points.size()) - k;
+    double best = kInf;
+    for (const pairref::PairCandidate& candidate : run.candidates) {
+        best = std::min(best, candidate.value);
+    }
+    const double limit = best * best * kept + windowTieTolerance(points, k);
+    std::vector<Outcome> near;
+    bool tie = false;
+    std::vector<pairref::Element> elements;
+    for (size_t c = 0; c < run.candidates.size(); ++c) {
+        const pairref::PairCandidate& candidate = run.candidates[c];
+        if (!(candidate.value * candidate.value * kept <= limit)) {
+            continue;
+        }
+        kmath_vect d;
+        pairref::sortedAcross(points, candidate.j, candidate.m, pairref::Search::SortedWindows, elements, &d);
+        Outcome outcome = pairref::windowOutcomeOfSorted(points, k, candidate, elements);
+        tie = tie || !sameBits(outcome, run.outcome);
+        near.push_back(outcome);
+    }
+    if (!tie) {
+        expectSame(run.outcome, actual);
+        return;
+    }
+    ++ties;
+    const bool amongNear = std::any_of(near.begin(), near.end(), [&](const Outcome& o) { return sameBits(o, actual); });
+    EXPECT_TRUE(amongNear) << "the outcome is none of the " << near.size() << " near-optimal windows";
+}
+
 TEST(LineSearchEquality, SortedWindowsAreThePairSearch) {
     for (const NamedSet& set : equalitySets(120)) {
         const std::vector<int32_t> ks = {4, 5, 6};
         const std::vector<pairref::PairRun> runs =
             pairref::pairSearches(set.points, ks, pairref::Search::SortedWindows);
+        int32_t ties = 0;
         for (size_t r = 0; r < ks.size(); ++r) {
             SCOPED_TRACE(testing::Message() << set.name << ", k = " << ks[r]);
             LineResult result;
@@ -191,8 +243,9 @@ TEST(LineSearchEquality, SortedWindowsAreThePairSearch) {
                 continue;
             }
             ASSERT_EQ(status, 0);
-            expectSame(runs[r].outcome, outcomeOf(result));
+            expectWindowOutcome(set.points, ks[r], runs[r], outcomeOf(result), ties);
         }
+        std::printf("[ sorted windows ] %s: %d of %zu k values decided among ties\n", set.name, ties, ks.size());
     }
 }
 

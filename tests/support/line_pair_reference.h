@@ -366,4 +366,40 @@ inline Outcome zoneOutcomeOfSorted(const Points& points, int32_t k, const PairCa
     return outcome;
 }
 
+// The outcome of the sorted-window candidate (J, M, l), as the search would
+// report it had that candidate won; `elements` sorted across (J, M).
+inline Outcome windowOutcomeOfSorted(const Points& points, int32_t k, const PairCandidate& candidate,
+                                     const std::vector<Element>& elements) {
+    const auto kept = static_cast<int32_t>(points.size()) - k;
+    Moments moments;
+    moments.origin = points[0];
+    std::vector<kmath_vect> window(static_cast<size_t>(kept));
+    for (int32_t i = 0; i < kept; ++i) {
+        window[static_cast<size_t>(i)] = elements[static_cast<size_t>(i)].point;
+        moments.add(elements[static_cast<size_t>(i)].point);
+    }
+    for (int32_t l = 1; l <= candidate.l; ++l) {
+        const kmath_vect& entering = elements[static_cast<size_t>(kept + l - 1)].point;
+        moments.remove(elements[static_cast<size_t>(l - 1)].point);
+        moments.add(entering);
+        window[static_cast<size_t>((l - 1) % kept)] = entering;
+    }
+    Outcome outcome;
+    if (!lineOf(moments, &outcome.line)) {
+        return outcome;
+    }
+    const kmath_vect origin = points[0];
+    const Line& line = outcome.line;
+    const double d = line.distance - (line.c * origin.y - line.s * origin.x);
+    double sum = 0.0;
+    for (const kmath_vect& p : window) {
+        const double residual = line.s * (p.x - origin.x) - line.c * (p.y - origin.y) + d;
+        sum += residual * residual;
+    }
+    outcome.found = true;
+    outcome.rms = std::sqrt(sum / kept);
+    outcome.indices = trimmedOf(elements, candidate.l, kept);
+    return outcome;
+}
+
 }  // namespace korfit_test::pairref

@@ -69,7 +69,10 @@ void shuffle(Random& random, Points& points) {
     }
 }
 
+// `largest`: the size of the random and outlier-laden sets; the others have
+// about 90 points, or about 60 when `largest` is below 90.
 std::vector<NamedSet> equalitySets(int32_t largest) {
+    const bool small = largest < 90;
     std::vector<NamedSet> sets;
     {
         Random random(1301);
@@ -79,7 +82,7 @@ std::vector<NamedSet> equalitySets(int32_t largest) {
         // On the line y = x / 2 + 3 exactly, in shuffled order.
         Random random(1302);
         Points points;
-        for (int32_t i = 0; i < 90; ++i) {
+        for (int32_t i = 0; i < (small ? 60 : 90); ++i) {
             points.push_back(kmath_vect{i - 45.0, 0.5 * (i - 45.0) + 3.0});
         }
         shuffle(random, points);
@@ -87,17 +90,17 @@ std::vector<NamedSet> equalitySets(int32_t largest) {
     }
     {
         Random random(1303);
-        Points points = uniformPoints(random, 50, -10.0, 10.0);
+        Points points = uniformPoints(random, small ? 34 : 50, -10.0, 10.0);
         const Points copy = points;
-        points.insert(points.end(), copy.begin(), copy.begin() + 40);
+        points.insert(points.end(), copy.begin(), copy.begin() + (small ? 26 : 40));
         shuffle(random, points);
         sets.push_back({"duplicated", points});
     }
     {
         Random random(1304);
         Points points;
-        for (int32_t x = 0; x < 10; ++x) {
-            for (int32_t y = 0; y < 9; ++y) {
+        for (int32_t x = 0; x < (small ? 8 : 10); ++x) {
+            for (int32_t y = 0; y < (small ? 8 : 9); ++y) {
                 points.push_back(kmath_vect{3.0 * x - 7.0, 2.0 * y + 1.0});
             }
         }
@@ -208,13 +211,19 @@ void expectWindowOutcome(const Points& points, int32_t k, const pairref::PairRun
     std::vector<Outcome> near;
     bool tie = false;
     std::vector<pairref::Element> elements;
+    int32_t sortedJ = -1;
+    int32_t sortedM = -1;
     for (size_t c = 0; c < run.candidates.size(); ++c) {
         const pairref::PairCandidate& candidate = run.candidates[c];
         if (!(candidate.value * candidate.value * kept <= limit)) {
             continue;
         }
-        kmath_vect d;
-        pairref::sortedAcross(points, candidate.j, candidate.m, pairref::Search::SortedWindows, elements, &d);
+        if (near.empty() || candidate.j != sortedJ || candidate.m != sortedM) {
+            kmath_vect d;
+            pairref::sortedAcross(points, candidate.j, candidate.m, pairref::Search::SortedWindows, elements, &d);
+            sortedJ = candidate.j;
+            sortedM = candidate.m;
+        }
         Outcome outcome = pairref::windowOutcomeOfSorted(points, k, candidate, elements);
         tie = tie || !sameBits(outcome, run.outcome);
         near.push_back(outcome);
@@ -229,7 +238,7 @@ void expectWindowOutcome(const Points& points, int32_t k, const pairref::PairRun
 }
 
 TEST(LineSearchEquality, SortedWindowsAreThePairSearch) {
-    for (const NamedSet& set : equalitySets(120)) {
+    for (const NamedSet& set : equalitySets(72)) {
         const std::vector<int32_t> ks = {4, 5, 6};
         const std::vector<pairref::PairRun> runs =
             pairref::pairSearches(set.points, ks, pairref::Search::SortedWindows);

@@ -182,16 +182,30 @@ void BM_ExhaustiveK1(benchmark::State& state) { runSearch(state, 1, 0); }
 void BM_ExhaustiveK2(benchmark::State& state) { runSearch(state, 2, 0); }
 void BM_ExhaustiveK3(benchmark::State& state) { runSearch(state, 3, 0); }
 void BM_SortedWindowsK4(benchmark::State& state) { runSearch(state, 4, 0); }
+void BM_SortedWindowsK5(benchmark::State& state) { runSearch(state, 5, 0); }
+void BM_SortedWindowsK6(benchmark::State& state) { runSearch(state, 6, 0); }
 void BM_SortedWindowsK16(benchmark::State& state) { runSearch(state, 16, 0); }
 void BM_MinimumZoneK0(benchmark::State& state) { runSearch(state, 0, 1); }
+void BM_MinimumZoneK1(benchmark::State& state) { runSearch(state, 1, 1); }
+void BM_MinimumZoneK2(benchmark::State& state) { runSearch(state, 2, 1); }
+void BM_MinimumZoneK3(benchmark::State& state) { runSearch(state, 3, 1); }
 void BM_MinimumZoneK4(benchmark::State& state) { runSearch(state, 4, 1); }
 
+// Time per fit is the figure for the pair searches at large N (their
+// per-candidate figure counts every pair, of which few are measured); the
+// growth per doubling of N is the ratio of neighbouring rows.
 BENCHMARK(BM_ExhaustiveK1)->RangeMultiplier(10)->Range(100, 100000);
 BENCHMARK(BM_ExhaustiveK2)->RangeMultiplier(4)->Range(64, 4096);
-BENCHMARK(BM_ExhaustiveK3)->RangeMultiplier(2)->Range(32, 256);
-BENCHMARK(BM_SortedWindowsK4)->RangeMultiplier(2)->Range(32, 256);
-BENCHMARK(BM_SortedWindowsK16)->RangeMultiplier(2)->Range(32, 256);
-BENCHMARK(BM_MinimumZoneK0)->RangeMultiplier(2)->Range(32, 256);
-BENCHMARK(BM_MinimumZoneK4)->RangeMultiplier(2)->Range(32, 256);
+BENCHMARK(BM_ExhaustiveK3)->RangeMultiplier(2)->Range(32, 1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortedWindowsK4)->RangeMultiplier(2)->Range(32, 2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortedWindowsK5)->RangeMultiplier(2)->Range(32, 2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortedWindowsK6)->RangeMultiplier(2)->Range(32, 2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortedWindowsK16)->RangeMultiplier(2)->Range(32, 256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MinimumZoneK0)->RangeMultiplier(2)->Range(32, 131072)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MinimumZoneK0)->Arg(100000)->Unit(benchmark::kMillisecond);  // against BM_SumXY/100000
+BENCHMARK(BM_MinimumZoneK1)->RangeMultiplier(2)->Range(32, 16384)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MinimumZoneK2)->RangeMultiplier(2)->Range(32, 16384)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MinimumZoneK3)->RangeMultiplier(2)->Range(32, 16384)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MinimumZoneK4)->RangeMultiplier(2)->Range(32, 16384)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -25,6 +25,27 @@ std::vector<kmath_vect> lineWithOutliers() {
     return points;
 }
 
+// 48 points near a line with a few off it: enough for the layered
+// minimum-zone search.
+std::vector<kmath_vect> longProfile() {
+    std::vector<kmath_vect> points;
+    for (int i = 0; i < 48; ++i) {
+        const double x = 0.5 * i;
+        const double wobble = 0.02 * ((i * 11) % 7 - 3) + (i % 13 == 5 ? 3.0 : 0.0);
+        points.push_back({x, -0.25 * x + 2.0 + wobble});
+    }
+    return points;
+}
+
+// lineWithOutliers with `count` points made non-finite.
+std::vector<kmath_vect> withNonFinite(int count) {
+    std::vector<kmath_vect> points = lineWithOutliers();
+    for (int i = 0; i < count; ++i) {
+        points[static_cast<size_t>(4 * i + 1)].x = std::numeric_limits<double>::quiet_NaN();
+    }
+    return points;
+}
+
 std::vector<kmath_vect> coincident() {
     return std::vector<kmath_vect>(6, kmath_vect{2.5, -1.5});
 }
@@ -62,6 +83,12 @@ std::vector<LinePath> linePaths() {
         {"badMode", 0, 2, lineWithOutliers()},
         {"negativeThreshold", 0, 0, lineWithOutliers(), -1.0},
         {"negativeIgnoreCount", -1, 0, lineWithOutliers()},
+        {"minimumZoneLayered", 0, 1, longProfile()},
+        {"minimumZoneLayeredExclude3", 3, 1, longProfile()},
+        {"exclude2NonFinite", 2, 0, withNonFinite(1)},
+        {"sortedWindowsNonFinite", 5, 0, withNonFinite(2)},
+        {"minimumZoneNonFinite", 1, 1, withNonFinite(1)},
+        {"tooManyNonFinite", 1, 0, withNonFinite(2)},
     };
 }
 

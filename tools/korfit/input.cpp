@@ -146,16 +146,16 @@ std::optional<double> parseReal(std::string_view text, std::string& problem) {
     double value = 0.0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (end != digits.data() + digits.size() || (error != std::errc() && error != std::errc::result_out_of_range)) {
-        problem = "expected a number, found " + quoted(text);
+        problem = "expected a number, found " + quoteText(text);
         return std::nullopt;
     }
     if (error == std::errc::result_out_of_range) {
         // Overflow and underflow alike: the text names no double.
-        problem = "number out of range: " + quoted(text);
+        problem = "number out of range: " + quoteText(text);
         return std::nullopt;
     }
     if (!std::isfinite(value)) {
-        problem = "expected a finite number, found " + quoted(text);
+        problem = "expected a finite number, found " + quoteText(text);
         return std::nullopt;
     }
     return value;
@@ -166,12 +166,12 @@ std::optional<double> parseInteger32(std::string_view text, std::string& problem
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (end != digits.data() + digits.size() || (error != std::errc() && error != std::errc::result_out_of_range)) {
-        problem = "expected a whole number, found " + quoted(text);
+        problem = "expected a whole number, found " + quoteText(text);
         return std::nullopt;
     }
     if (error == std::errc::result_out_of_range || value < std::numeric_limits<std::int32_t>::min() ||
         value > std::numeric_limits<std::int32_t>::max()) {
-        problem = "whole number outside the 32-bit range: " + quoted(text);
+        problem = "whole number outside the 32-bit range: " + quoteText(text);
         return std::nullopt;
     }
     return static_cast<double>(value);
@@ -281,7 +281,7 @@ std::int64_t LineNumbers::lineOf(std::int64_t record) const {
     return run.firstLine + (record - run.firstRecord);
 }
 
-std::string quoted(std::string_view text) {
+std::string quoteText(std::string_view text) {
     std::string out = "'";
     const std::size_t shown = std::min(text.size(), kQuotedLength);
     for (std::size_t i = 0; i < shown; ++i) {

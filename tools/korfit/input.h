@@ -138,6 +138,6 @@ private:
 
 // A field's text as it may appear in a message: quoted, shortened when long,
 // with bytes that do not print shown as \xNN.
-std::string quoted(std::string_view text);
+std::string quoteText(std::string_view text);
 
 }  // namespace korfit_cli

@@ -14,7 +14,7 @@ std::optional<std::string> readInt32(std::string_view option, std::string_view v
     std::int32_t parsed = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed);
     if (digits.empty() || end != digits.data() + digits.size() || error != std::errc()) {
-        return std::string(option) + " expects a whole number (32-bit), not " + quoted(value);
+        return std::string(option) + " expects a whole number (32-bit), not " + quoteText(value);
     }
     out = parsed;
     return std::nullopt;
@@ -28,7 +28,7 @@ std::optional<std::string> readReal(std::string_view option, std::string_view va
     double parsed = 0.0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed);
     if (digits.empty() || end != digits.data() + digits.size() || error != std::errc()) {
-        return std::string(option) + " expects a number (inf and nan allowed), not " + quoted(value);
+        return std::string(option) + " expects a number (inf and nan allowed), not " + quoteText(value);
     }
     out = parsed;
     return std::nullopt;

@@ -104,8 +104,8 @@ void Picture::addPoints(std::string_view style, std::int64_t n, const PointAt& a
         }
     }
     if (stride > 1) {
-        addLegend(std::string(style) + ": every " + std::to_string(stride) + "th of " + std::to_string(n) +
-                  " points drawn");
+        addLegend("1 in " + std::to_string(stride) + " of " + std::to_string(n) + " " + std::string(style) +
+                  " markers drawn");
     }
 }
 
@@ -224,11 +224,7 @@ std::string Picture::document() const {
     return svg.str();
 }
 
-bool Picture::write(const std::string& path) const {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        return false;
-    }
+bool Picture::write(std::ofstream& out) const {
     out << document();
     out.close();
     return static_cast<bool>(out);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <span>
@@ -48,9 +49,9 @@ public:
     };
     std::optional<Box> extent() const { return extent_; }
 
-    // Writes the SVG document; returns false (errno set) when the file
-    // cannot be written.
-    bool write(const std::string& path) const;
+    // Writes the SVG document into a file opened for it and closes it;
+    // returns false (errno set) when writing failed.
+    bool write(std::ofstream& out) const;
     std::string document() const;
 
 private:

@@ -13,7 +13,7 @@ namespace korfit_cli {
 namespace {
 
 constexpr OptionSpec kOptions[] = {
-    {"--angle", "", "give each line as angle_deg d (its direction in degrees) instead of c s d"},
+    {"--angle", "", "give each line as angle_deg d (its direction in degrees) instead of c s d (default: c s d)"},
     {"--dof", "N", "degrees of freedom of the transform; only 6 (affine, the default) is valid"},
     kThresholdOption,
     kWeightsOption,

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <limits>
@@ -71,7 +72,7 @@ std::optional<std::string> parseArguments(Family& family, std::span<const std::s
         const std::string& arg = args[i];
         if (optionsEnded || arg == "-" || !arg.starts_with("-")) {
             if (call.inputGiven) {
-                return "more than one input file (" + quoted(call.input) + " and " + quoted(arg) + ")";
+                return "more than one input file (" + quoteText(call.input) + " and " + quoteText(arg) + ")";
             }
             call.input = arg;
             call.inputGiven = true;
@@ -90,7 +91,7 @@ std::optional<std::string> parseArguments(Family& family, std::span<const std::s
         const OptionSpec* spec = findOption(family.options(), name);
         const OptionSpec* common = findOption(kCommonOptions, name);
         if (!spec && !common) {
-            return "unknown option " + quoted(name);
+            return "unknown option " + quoteText(name);
         }
         const OptionSpec& option = spec ? *spec : *common;
         std::string value;
@@ -188,7 +189,7 @@ int runFamily(std::string_view name, std::span<const std::string> args, std::ost
         for (const auto& entry : families()) {
             names += (names.empty() ? "" : ", ") + std::string(entry.name);
         }
-        err << "korfit: unknown family " << quoted(name) << " (families: " << names << ")\n";
+        err << "korfit: unknown family " << quoteText(name) << " (families: " << names << ")\n";
         printUsage(err);
         return kExitUsage;
     }
@@ -208,16 +209,36 @@ int runFamily(std::string_view name, std::span<const std::string> args, std::ost
     if (!fromStdin) {
         file.open(call.input, std::ios::binary);
         if (!file) {
-            err << "korfit: cannot open " << quoted(call.input) << ": " << std::strerror(errno) << '\n';
+            err << "korfit: cannot open " << quoteText(call.input) << ": " << std::strerror(errno) << '\n';
+            return kExitUsage;
+        }
+    }
+    // The picture's file is opened before reading, so that a path that
+    // cannot be written fails at once rather than after a long input.
+    std::ofstream svg;
+    if (!call.svg.empty()) {
+        svg.open(call.svg, std::ios::binary | std::ios::trunc);
+        if (!svg) {
+            err << "korfit: cannot write " << quoteText(call.svg) << ": " << std::strerror(errno) << '\n';
             return kExitUsage;
         }
     }
     LineNumbers lines;
+    // An input error leaves no empty picture behind.
+    const auto abandonPicture = [&] {
+        if (svg.is_open()) {
+            svg.close();
+            std::error_code ignored;
+            std::filesystem::remove(call.svg, ignored);
+        }
+    };
     if (auto problem = readRecords(*family, fromStdin ? std::cin : file, source, lines)) {
+        abandonPicture();
         err << "korfit: " << *problem << '\n';
         return kExitUsage;
     }
     if (!fromStdin && file.bad()) {
+        abandonPicture();
         err << "korfit: " << source << ": read error\n";
         return kExitUsage;
     }
@@ -228,7 +249,8 @@ int runFamily(std::string_view name, std::span<const std::string> args, std::ost
         writeJson(*family, input, status, out);
     } else {
         TextReport text;
-        text.row("input", std::to_string(input.records) + " records from " + source);
+        text.row("input", std::to_string(input.records) + (input.records == 1 ? " record" : " records") + " from " +
+                              source);
         text.row("status", statusText(status));
         if (status >= 0) {
             family->report(text, input);
@@ -243,8 +265,8 @@ int runFamily(std::string_view name, std::span<const std::string> args, std::ost
         if (status < 0) {
             picture.addLegend("the fit failed: " + statusText(status));
         }
-        if (!picture.write(call.svg)) {
-            err << "korfit: cannot write " << quoted(call.svg) << ": " << std::strerror(errno) << '\n';
+        if (!picture.write(svg)) {
+            err << "korfit: cannot write " << quoteText(call.svg) << ": " << std::strerror(errno) << '\n';
             return kExitUsage;
         }
     }

@@ -61,8 +61,7 @@ public:
 
     void report(TextReport& text, const InputInfo& input) const override {
         const kmath_shapeFLine& line = result_.line;
-        const double c = line.cosine;
-        const double s = line.sine;
+        const auto [c, s] = direction();
         const kmath_vect foot = footOfKeptCentroid();
         text.row("fit", params_.mode == 1 ? "minimum zone" : "least squares");
         text.row("point", pointText(foot.x, foot.y) + ", the kept points' centroid projected onto the line");
@@ -86,8 +85,8 @@ public:
             .endObject();
         json.beginObject("result").value("accepted", result_.accepted);
         json.beginObject("line")
-            .value("cosine", result_.line.cosine)
-            .value("sine", result_.line.sine)
+            .value("cosine", direction().x)
+            .value("sine", direction().y)
             .value("distance", result_.line.distance)
             .endObject();
         json.value("rms", result_.rms).indices("ignoredIndices", leftOut()).endObject();
@@ -100,17 +99,17 @@ public:
             return;
         }
         const kmath_vect foot = footOfKeptCentroid();
-        const kmath_vect direction{result_.line.cosine, result_.line.sine};
-        picture.addLine("fit", foot, direction);
+        const kmath_vect along = direction();
+        picture.addLine("fit", foot, along);
         if (params_.mode == 1) {
             // The band's edges, half a width either side.
-            const kmath_vect normal{-direction.y, direction.x};
+            const kmath_vect normal{-along.y, along.x};
             for (const double side : {-1.0, 1.0}) {
                 const double h = side * result_.rms;
-                picture.addLine("band", {foot.x + h * normal.x, foot.y + h * normal.y}, direction);
+                picture.addLine("band", {foot.x + h * normal.x, foot.y + h * normal.y}, along);
             }
         }
-        picture.addLegend("direction " + number(degrees(std::atan2(direction.y, direction.x))) +
+        picture.addLegend("direction " + number(degrees(std::atan2(along.y, along.x))) +
                           " deg through " + pointText(foot.x, foot.y));
         picture.addLegend((params_.mode == 1 ? "half width " : "rms ") + number(result_.rms) + ", " +
                           std::to_string(leftOut().size()) + " of " + std::to_string(points_.size()) +
@@ -142,7 +141,16 @@ private:
         double residual = 0.0;  // s*x - c*y + d: signed distance of the centroid
         kmath_shapeFLine_distanceFrom(&result_.line, &centroid, &residual);
         // Moving by -residual along the normal (s, -c) reaches the line.
-        return {centroid.x - residual * result_.line.sine, centroid.y + residual * result_.line.cosine};
+        const auto [c, s] = direction();
+        return {centroid.x - residual * s, centroid.y + residual * c};
+    }
+
+    // The line's unit direction (c, s).
+    kmath_vect direction() const {
+        kmath_vect d{};
+        kmath_shapeFLine_getCosine(&result_.line, &d.x);
+        kmath_shapeFLine_getSine(&result_.line, &d.y);
+        return d;
     }
 
     kmath_lineFitParams params_{};

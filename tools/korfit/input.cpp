@@ -42,9 +42,13 @@ std::string Columns::list() const {
 std::string InputError::text() const {
     std::string out = source;
     if (line > 0) {
-        out += ":" + std::to_string(line);
+        // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict)
+        // about a literal + std::string temporary.
+        out += ':';
+        out += std::to_string(line);
         if (column > 0) {
-            out += ":" + std::to_string(column);
+            out += ':';
+            out += std::to_string(column);
         }
     }
     return out + ": " + message;

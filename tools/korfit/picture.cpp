@@ -178,7 +178,12 @@ std::string Picture::document() const {
         for (const auto& p : polyline.points) {
             const double x = view.x(p.x), y = view.y(p.y);
             if (visible(x, y)) {
-                points += (points.empty() ? "" : " ") + px(x) + "," + px(y);
+                if (!points.empty()) {
+                    points += ' ';
+                }
+                points += px(x);
+                points += ',';
+                points += px(y);
             }
         }
         if (!points.empty()) {

@@ -20,7 +20,14 @@ std::string number(double value) {
     return text;
 }
 
-std::string pointText(double x, double y) { return "(" + number(x) + ", " + number(y) + ")"; }
+std::string pointText(double x, double y) {
+    std::string out = "(";
+    out += number(x);
+    out += ", ";
+    out += number(y);
+    out += ')';
+    return out;
+}
 
 double degrees(double radians) { return radians * (180.0 / std::numbers::pi); }
 

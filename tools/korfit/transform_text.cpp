@@ -39,7 +39,7 @@ void reportTransform(TextReport& text, const kmath_xformLinear& t, std::int32_t 
     if (dof >= 3 && dof <= 5) {
         if (d.reflection) {
             text.row("reflection", dof == 3 ? "about the axis at " + number(d.angle / 2) + " deg"
-                                            : "rotation " + number(d.angle) + " deg, then the second axis flipped");
+                                            : "second axis flipped, then rotation " + number(d.angle) + " deg");
         } else {
             text.row("rotation", number(d.angle) + " deg");
         }

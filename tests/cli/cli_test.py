@@ -78,6 +78,9 @@ GOLDEN_CASES = {
     "line_outliers_zone": (["line", "--zone", "--ignore=2", "--threshold", "0.01", "line_outliers.txt"], 0),
     "line_far_ignore2": (["line", "--ignore", "2", "line_far.txt"], 0),
     "line_one_point": (["line", "-"], 1),
+    "parabola_exact": (["parabola", "parabola_exact.txt"], 0),
+    "parabola_weighted": (["parabola", "--weights", "--iterations", "3", "parabola_weighted.txt"], 0),
+    "parabola_one_point": (["parabola", "-"], 1),
     "p2p_rigid": (["p2p", "--rigid", "p2p_rigid.txt"], 0),
     "p2p_similarity_weighted": (["p2p", "--similarity", "--weights", "p2p_weighted.txt"], 0),
     "p2p_affine_threshold": (["p2p", "--threshold", "1e-3", "p2p_weighted.txt", "--weights"], 0),
@@ -88,6 +91,7 @@ GOLDEN_CASES = {
 }
 GOLDEN_STDIN = {
     "line_one_point": b"1 2\n",
+    "parabola_one_point": b"1 2\n",
     "p2p_too_few_pairs": b"1 1 0 0\n2 2 1 1\n",
     "p2l_parallel_lines": b"".join(b"%d 0 1 0 %d\n" % (i, i) for i in range(8)),
 }
@@ -169,13 +173,13 @@ def group_errors(korfit, update):
         check(code == 2 and err == f"korfit: {path}:4:5: expected 2 columns (x y), found 3\n", f"named file: {err!r}")
 
 
-FAMILIES = ["line", "p2p", "p2l"]
+FAMILIES = ["line", "parabola", "p2p", "p2l"]
 
 # (arguments, stdin, exit status, a line stderr must hold)
 USAGE_CASES = [
     ([], b"", 2, "usage: korfit FAMILY [options] [FILE|-]"),
     (["--bogus"], b"", 2, "korfit: unknown option '--bogus' (a family comes first)"),
-    (["lines"], b"", 2, "korfit: unknown family 'lines' (families: line, p2p, p2l)"),
+    (["lines"], b"", 2, "korfit: unknown family 'lines' (families: line, parabola, p2p, p2l)"),
     (["line", "--bogus"], b"", 2, "korfit line: unknown option '--bogus'"),
     (["line", "--ignore"], b"", 2, "korfit line: --ignore needs a value (K)"),
     (["line", "--ignore", "two"], b"", 2, "korfit line: --ignore expects a whole number (32-bit), not 'two'"),
@@ -186,6 +190,12 @@ USAGE_CASES = [
     (["line", "--zone=1"], b"", 2, "korfit line: --zone takes no value"),
     (["line", "--svg="], b"", 2, "korfit line: --svg needs a file name"),
     (["line", "a.txt", "b.txt"], b"", 2, "korfit line: more than one input file ('a.txt' and 'b.txt')"),
+    (["parabola", "--iterations", "1.5"], b"", 2,
+     "korfit parabola: --iterations expects a whole number (32-bit), not '1.5'"),
+    (["parabola", "--iterations", "0"], b"0 0\n1 1\n2 4\n", 1,
+     "korfit: the parabola fit failed: kmath_errIterationCount (0x80000B2A)"),
+    (["parabola", "--weights"], b"0 0 1\n1 1 1\n2 4 nan\n", 2,
+     "korfit: <stdin>:3:5: column 3 (w): expected a finite number, found 'nan'"),
     (["p2p", "--dof", "x"], b"", 2, "korfit p2p: --dof expects a whole number (32-bit), not 'x'"),
     (["demo", "a", "b"], b"", 2, "usage: korfit demo [DIR]"),
     # The library's own checks: the value passes through, the fit names its status.
@@ -299,6 +309,12 @@ def group_svg(korfit, update):
         "line_tiny": (["line", "--ignore", "2", "-"], transformed("line_outliers.txt", lambda r: [r[0] * tiny, r[1] * tiny]),
                       {"point": 10, "left-out": 2, "fit": ["line"]}, ["line fit"]),
         "line_failed": (["line", "-"], b"1 2\n", {"point": 1, "fit": []}, ["kmath_errDegenerate"]),
+        "parabola": (["parabola", "parabola_exact.txt"], None, {"point": 7, "fit": ["polyline"]},
+                     ["parabola fit", "vertex", "rms"]),
+        "parabola_far": (["parabola", "-"], transformed("parabola_exact.txt", lambda r: [r[0] + offset, r[1] - offset]),
+                         {"point": 7, "fit": ["polyline"]}, ["parabola fit"]),
+        "parabola_tiny": (["parabola", "-"], transformed("parabola_exact.txt", lambda r: [r[0] * tiny, r[1] * tiny]),
+                          {"point": 7, "fit": ["polyline"]}, ["parabola fit"]),
         "p2p": (["p2p", "--rigid", "p2p_rigid.txt"], None, {"target": 6, "mapped": 6, "fit": []},
                 ["p2p fit", "rigid", "rotation 30", "rms"]),
         "p2p_far": (["p2p", "--rigid", "-"], transformed("p2p_rigid.txt", lambda r: [r[0] + offset, r[1] - offset, r[2], r[3]]),
@@ -338,7 +354,7 @@ def group_demo(korfit, update):
         commands = re.findall(r"^== korfit (\S+)", out, re.M)
         check(set(commands) == set(FAMILIES), f"demo ran {commands}, expected every family of {FAMILIES}")
         check(len(pictures) == len(commands), f"demo: {len(pictures)} pictures for {len(commands)} fits")
-        check(out.count("status       ok (0)") + out.count("status      ok (0)") == len(commands),
+        check(len(re.findall(r"^status\s+ok \(0\)$", out, re.M)) == len(commands),
               f"demo: every fit succeeds:\n{out}")
         for picture in pictures:
             check(os.path.dirname(picture) == directory and os.path.exists(picture), f"demo picture {picture}")

@@ -91,5 +91,6 @@ std::unique_ptr<Family> makeFamily(std::string_view name);
 std::unique_ptr<Family> makeLineFamily();
 std::unique_ptr<Family> makePointToPointFamily();
 std::unique_ptr<Family> makePointToLineFamily();
+std::unique_ptr<Family> makeParabolaFamily();
 
 }  // namespace korfit_cli

@@ -78,6 +78,11 @@ GOLDEN_CASES = {
     "line_outliers_zone": (["line", "--zone", "--ignore=2", "--threshold", "0.01", "line_outliers.txt"], 0),
     "line_far_ignore2": (["line", "--ignore", "2", "line_far.txt"], 0),
     "line_one_point": (["line", "-"], 1),
+    "circle_exact": (["circle", "circle_exact.txt"], 0),
+    "circle_outliers_ignore2": (["circle", "--ignore", "2", "circle_arc_outliers.txt"], 0),
+    "circle_taubin": (["circle", "--method", "taubin", "circle_arc_outliers.txt"], 0),
+    "circle_weighted_pratt": (["circle", "--weights", "--method=pratt", "circle_weighted.txt"], 0),
+    "circle_collinear": (["circle", "-"], 1),
     "parabola_exact": (["parabola", "parabola_exact.txt"], 0),
     "parabola_weighted": (["parabola", "--weights", "--iterations", "3", "parabola_weighted.txt"], 0),
     "parabola_one_point": (["parabola", "-"], 1),
@@ -92,6 +97,7 @@ GOLDEN_CASES = {
 GOLDEN_STDIN = {
     "line_one_point": b"1 2\n",
     "parabola_one_point": b"1 2\n",
+    "circle_collinear": b"0 0\n1 1\n2 2\n3 3\n",
     "p2p_too_few_pairs": b"1 1 0 0\n2 2 1 1\n",
     "p2l_parallel_lines": b"".join(b"%d 0 1 0 %d\n" % (i, i) for i in range(8)),
 }
@@ -173,13 +179,13 @@ def group_errors(korfit, update):
         check(code == 2 and err == f"korfit: {path}:4:5: expected 2 columns (x y), found 3\n", f"named file: {err!r}")
 
 
-FAMILIES = ["line", "parabola", "p2p", "p2l"]
+FAMILIES = ["line", "circle", "parabola", "p2p", "p2l"]
 
 # (arguments, stdin, exit status, a line stderr must hold)
 USAGE_CASES = [
     ([], b"", 2, "usage: korfit FAMILY [options] [FILE|-]"),
     (["--bogus"], b"", 2, "korfit: unknown option '--bogus' (a family comes first)"),
-    (["lines"], b"", 2, "korfit: unknown family 'lines' (families: line, parabola, p2p, p2l)"),
+    (["lines"], b"", 2, "korfit: unknown family 'lines' (families: line, circle, parabola, p2p, p2l)"),
     (["line", "--bogus"], b"", 2, "korfit line: unknown option '--bogus'"),
     (["line", "--ignore"], b"", 2, "korfit line: --ignore needs a value (K)"),
     (["line", "--ignore", "two"], b"", 2, "korfit line: --ignore expects a whole number (32-bit), not 'two'"),
@@ -190,6 +196,17 @@ USAGE_CASES = [
     (["line", "--zone=1"], b"", 2, "korfit line: --zone takes no value"),
     (["line", "--svg="], b"", 2, "korfit line: --svg needs a file name"),
     (["line", "a.txt", "b.txt"], b"", 2, "korfit line: more than one input file ('a.txt' and 'b.txt')"),
+    (["circle", "--method", "hyperfit"], b"", 2,
+     "korfit circle: --method expects kasa, pratt, taubin, augmented-taubin or corrected-taubin, not 'hyperfit'"),
+    (["circle", "--radius", "big"], b"", 2, "korfit circle: --radius expects a number (inf and nan allowed), not 'big'"),
+    (["circle", "--method", "pratt", "--ignore", "1"], b"0 0\n1 0\n0 1\n1 1\n", 1,
+     "korfit: the circle fit failed: kmath_errParamCombination (0x80000B2F)"),
+    (["circle", "--radius", "-1"], b"0 0\n1 0\n0 1\n", 1,
+     "korfit: the circle fit failed: kmath_errNegativeRadius (0x80000B27)"),
+    (["circle", "--ignore", "1"], b"0 0\n1 0\n0 1\n", 1,
+     "korfit: the circle fit failed: kmath_errTooFewPoints (0x80000B2D)"),
+    (["circle", "--weights"], b"0 0 1\n1 0 -1\n0 1 1\n", 1,
+     "korfit: the circle fit failed: kmath_errNegativeWeight (0x80000B25)"),
     (["parabola", "--iterations", "1.5"], b"", 2,
      "korfit parabola: --iterations expects a whole number (32-bit), not '1.5'"),
     (["parabola", "--iterations", "0"], b"0 0\n1 1\n2 4\n", 1,
@@ -309,6 +326,14 @@ def group_svg(korfit, update):
         "line_tiny": (["line", "--ignore", "2", "-"], transformed("line_outliers.txt", lambda r: [r[0] * tiny, r[1] * tiny]),
                       {"point": 10, "left-out": 2, "fit": ["line"]}, ["line fit"]),
         "line_failed": (["line", "-"], b"1 2\n", {"point": 1, "fit": []}, ["kmath_errDegenerate"]),
+        "circle": (["circle", "--ignore", "2", "circle_arc_outliers.txt"], None,
+                   {"point": 14, "left-out": 2, "fit": ["circle"]}, ["circle fit", "centre", "radius", "rms"]),
+        "circle_far": (["circle", "--ignore", "2", "-"],
+                       transformed("circle_arc_outliers.txt", lambda r: [r[0] + offset, r[1] + offset]),
+                       {"point": 14, "left-out": 2, "fit": ["circle"]}, ["circle fit"]),
+        "circle_tiny": (["circle", "--ignore", "2", "-"],
+                        transformed("circle_arc_outliers.txt", lambda r: [r[0] * tiny, r[1] * tiny]),
+                        {"point": 14, "left-out": 2, "fit": ["circle"]}, ["circle fit"]),
         "parabola": (["parabola", "parabola_exact.txt"], None, {"point": 7, "fit": ["polyline"]},
                      ["parabola fit", "vertex", "rms"]),
         "parabola_far": (["parabola", "-"], transformed("parabola_exact.txt", lambda r: [r[0] + offset, r[1] - offset]),

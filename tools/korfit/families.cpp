@@ -6,6 +6,7 @@ namespace {
 
 constexpr FamilyEntry kFamilies[] = {
     {"line", makeLineFamily},
+    {"circle", makeCircleFamily},
     {"parabola", makeParabolaFamily},
     {"p2p", makePointToPointFamily},
     {"p2l", makePointToLineFamily},

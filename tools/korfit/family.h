@@ -92,5 +92,6 @@ std::unique_ptr<Family> makeLineFamily();
 std::unique_ptr<Family> makePointToPointFamily();
 std::unique_ptr<Family> makePointToLineFamily();
 std::unique_ptr<Family> makeParabolaFamily();
+std::unique_ptr<Family> makeCircleFamily();
 
 }  // namespace korfit_cli

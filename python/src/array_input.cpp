@@ -201,6 +201,14 @@ kmath_xformLinear toTransform(py::handle object, const char* name) {
     return transform;
 }
 
+double toReal(py::handle object, const char* name) {
+    py::detail::make_caster<double> caster;
+    if (py::isinstance<py::str>(object) || py::isinstance<py::bool_>(object) || !caster.load(object, true)) {
+        throw py::type_error(std::string(name) + ": expected a real number, got " + py::repr(object).cast<std::string>());
+    }
+    return py::detail::cast_op<double>(caster);
+}
+
 int32_t toInt32(int64_t value, const char* name) {
     if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
         throw py::value_error(std::string(name) + ": must fit in int32, got " + std::to_string(value));

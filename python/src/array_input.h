@@ -68,6 +68,9 @@ std::vector<double> toReals(pybind11::handle object, pybind11::ssize_t size, con
 // A 3 x 3 (or 2 x 3) affine matrix [[m00, m01, tx], [m10, m11, ty], (0, 0, 1)].
 kmath_xformLinear toTransform(pybind11::handle object, const char* name);
 
+// A real number (a Python or NumPy number, not a string or a bool).
+double toReal(pybind11::handle object, const char* name);
+
 // A count (ignore, iterations) as the C records' int32.
 int32_t toInt32(int64_t value, const char* name);
 

@@ -64,6 +64,8 @@ BAD_INPUT = [
     (lambda: korfit.fit_line(np.zeros((3, 2), complex), threshold=-1.0), TypeError, "complex"),
     (lambda: korfit.fit_line(np.zeros((3, 2), bool), threshold=-1.0), TypeError, "bool"),
     (lambda: korfit.fit_line([[object(), 1]], threshold=-1.0), TypeError, "real numbers"),
+    (lambda: korfit.fit_line(np.broadcast_to(np.zeros(2), (2 ** 31, 2)), threshold=-1.0), ValueError,
+     "at most 2147483647"),
     (lambda: korfit.fit_line(POINTS, ignore=2 ** 31), ValueError, "int32"),
     (lambda: korfit.fit_line(POINTS, ignore=1.5), TypeError, ""),
     (lambda: korfit.fit_line(POINTS, threshold="x"), TypeError, ""),

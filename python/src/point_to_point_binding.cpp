@@ -35,11 +35,12 @@ int32_t dofOf(py::handle dof) {
         throw py::value_error("dof: expected 3, 4, 5, 6 or one of 'rigid', 'similarity', 'axis-scaled', "
                               "'affine', got '" + name + "'");
     }
-    if (py::isinstance<py::bool_>(dof) || !py::isinstance<py::int_>(dof)) {
+    // Any integer (Python or NumPy), but not a bool or a float.
+    if (py::isinstance<py::bool_>(dof) || !PyIndex_Check(dof.ptr())) {
         throw py::type_error("dof: expected an int (3 to 6) or a name such as 'rigid', got " +
                              py::repr(dof).cast<std::string>());
     }
-    return toInt32(dof.cast<int64_t>(), "dof");
+    return toInt32(py::reinterpret_steal<py::int_>(PyNumber_Index(dof.ptr())).cast<int64_t>(), "dof");
 }
 
 TransformFit fitPointToPoint(py::object toObject, py::object fromObject, py::object weightsObject, py::object dof,

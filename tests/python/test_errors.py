@@ -38,6 +38,13 @@ def test_failure_status_raises_fit_error_with_name_and_value(call, name, value):
     assert name in str(error.value) and format(value & 0xFFFFFFFF, "08X") in str(error.value)
 
 
+def test_numpy_scalars_are_accepted_as_arguments():
+    fit = korfit.fit_line(POINTS, ignore=np.int64(1), zone=np.bool_(False), threshold=np.float32(1.0))
+    assert fit.ignored.size == 1
+    assert repr(korfit.fit_point_to_point(POINTS, POINTS, dof=np.int32(4))) == \
+        repr(korfit.fit_point_to_point(POINTS, POINTS, dof=4))
+
+
 def test_fit_error_is_a_value_error_and_pickles():
     assert issubclass(korfit.FitError, ValueError)
     assert korfit.FitError.__module__ == "korfit"

@@ -230,6 +230,62 @@ def point_to_line_seeds(reads):
     return seeds
 
 
+def parabola_seeds(reads):
+    """Seeds of the parabola entries: points near a tilted parabola, exact
+    ones, the failure rows (iterations, too few points, collinear points,
+    non-finite values, weight counts) and allocation refusals."""
+    c, s = math.cos(0.6), math.sin(0.6)
+
+    def near(n, lo=-3.0, hi=4.0, a=0.3, wobble=0.02):
+        pts = []
+        for i in range(n):
+            u = lo + (hi - lo) * i / (n - 1)
+            v = a * u * u + wobble * ((i * 7) % 5 - 2)
+            pts.append((round(2.0 + c * u - s * v, 6), round(-1.0 + s * u + c * v, 6)))
+        return pts
+
+    def seed(pts, weights=None, **kw):
+        w = [1.0 + 0.25 * (i % 4) for i in range(len(pts))] if weights is None else weights
+        return pairwise_input(reads, pts, weights=w if "weights" in reads else (), **kw)
+
+    exact = [(float(i), 0.5 * i * i + 1.0) for i in range(-4, 5)]
+    seeds = {
+        "one_pass": seed(near(12)),
+        "search": seed(near(12), iterations=12),
+        "long_search": seed(near(20), iterations=2**31 - 1),
+        "exact_symmetric": seed(exact, iterations=3),
+        "worked_example": seed([(float(x), 2.0 * x * x + 1.0) for x in range(-3, 4)]),
+        "far_from_origin": seed([(1e6 + x, 1e6 + y) for x, y in near(12)], iterations=5),
+        "micrometres": seed([(3e4 * x, 3e4 * y) for x, y in near(12)], iterations=5),
+        "metres": seed([(1e-4 * x, 1e-4 * y) for x, y in near(12)], iterations=5),
+        "iterations_zero": seed(near(12), iterations=0),
+        "iterations_negative": seed(near(12), iterations=-2),
+        "one_point": seed([(1.0, 2.0)]),
+        "two_points": seed([(0.0, 0.0), (1.0, 1.0)]),
+        "coincident": seed([(2.5, -1.5), 0, 0, 0, 0]),
+        "square": seed([(0.0, 0.0), (1.0, 0.0), (1.0, 1.0), (0.0, 1.0)]),
+        "collinear": seed([(1.0 + i, 2.0 + 0.5 * i) for i in range(8)], iterations=2),
+        "nan_point": seed(near(8)[:3] + [("nan", 1.0)] + near(8)[4:]),
+        "inf_point": seed(near(8)[:5] + [(1.0, "inf")] + near(8)[6:]),
+        "huge_points": seed([("1e150", 0.0), (0.0, "1e150"), ("-1e300", 1.0), (1.0, 1.0)]),
+        "denormal_points": seed([("denorm", 0.0), (0.0, "denorm"), ("min", "min"), (1.0, 0.0)]),
+        "refuse_first": seed(near(12), refuse=1),
+        "refuse_fifth": seed(near(12), refuse=5, iterations=3),
+        "refuse_thirtieth": seed(near(12), refuse=30, iterations=4),
+        "empty": b"",
+    }
+    if "weights" in reads:
+        seeds["fewer_weights"] = seed(near(12), weights=[1.0] * 11)
+        seeds["more_weights"] = seed(near(12), weights=[1.0] * 14)
+        seeds["zero_weights"] = seed(near(12), weights=[0.0] * 12)
+        seeds["cancelling_weights"] = seed(near(12), weights=[1.0, -1.0] * 6)
+        seeds["negative_weights"] = seed(near(12), weights=[2.0 - 0.5 * i for i in range(12)], iterations=6)
+        seeds["nan_weight"] = seed(near(12), weights=[1.0] * 5 + ["nan"] + [1.0] * 6)
+    return seeds
+
+
+PARABOLA = parabola_seeds(())
+PARABOLA_WEIGHTED = parabola_seeds(("weights",))
 POINT_TO_POINT = point_to_point_seeds(("from",))
 POINT_TO_POINT_WEIGHTED = point_to_point_seeds(("from", "weights"))
 POINT_TO_LINE = point_to_line_seeds(("lines",))
@@ -238,6 +294,8 @@ POINT_TO_LINE_WEIGHTED = point_to_line_seeds(("lines", "weights"))
 SEEDS = {
     "kmath_lineFit": (LINE_SEEDS, LINE_REGRESSIONS),
     "kmath_lineFitVector": (LINE_SEEDS, LINE_REGRESSIONS),
+    "kmath_parabolaFitVector": (PARABOLA, {}),
+    "kmath_parabolaFitWeightedVector": (PARABOLA_WEIGHTED, {}),
     "kmath_pointToPointFit": (POINT_TO_POINT, {}),
     "kmath_pointToPointFitWeighted": (POINT_TO_POINT_WEIGHTED, {}),
     "kmath_pointToPointFitVector": (POINT_TO_POINT, {}),

@@ -272,7 +272,7 @@ struct EllipseRules {
     }
 };
 
-// ---- parabola (records only so far) ---------------------------------------
+// ---- parabola ---------------------------------------------------------------
 
 struct ParabolaRules {
     using Result = kmath_parabolaFitResult;
@@ -299,13 +299,34 @@ struct ParabolaRules {
         return out;
     }
 
-    // accepted is 0 on entry and 1 after a successful fit.
+    // accepted is 0 on entry and 1 after a successful fit, which never
+    // reports a non-finite pose, coefficient or rms.
     static std::string checkSuccess(const FitInput&, int32_t, const Result& r) {
-        return r.accepted == 1 ? "" : "a successful parabola fit left accepted " + std::to_string(r.accepted);
+        if (r.accepted != 1) {
+            return "a successful parabola fit left accepted " + std::to_string(r.accepted);
+        }
+        const kmath_xformRigid& pose = r.parabola.pose;
+        const bool finite = std::isfinite(r.rms) && std::isfinite(r.parabola.coefficient) &&
+                            std::isfinite(pose.angle) && std::isfinite(pose.cosine) && std::isfinite(pose.sine) &&
+                            std::isfinite(pose.translation.x) && std::isfinite(pose.translation.y);
+        if (!finite) {
+            return "a successful parabola fit reported a non-finite pose, coefficient or rms";
+        }
+        return r.rms < 0.0 ? "rms is negative" : "";
     }
 
-    static std::string checkFailure(const FitInput&, int32_t, kStatus, const Result& before, const Result& after) {
-        return after.accepted == 0 || after.accepted == before.accepted ? "" : "a failed fit set accepted";
+    // accepted is 0 after every failure; the parameter and weight-count
+    // checks fail before anything else is written.
+    static std::string checkFailure(const FitInput&, int32_t, kStatus status, const Result& before,
+                                    const Result& after) {
+        if (after.accepted != 0) {
+            return "a failed parabola fit left accepted " + std::to_string(after.accepted);
+        }
+        const bool untouched = sameBytes(after.parabola, before.parabola) && sameBytes(after.rms, before.rms);
+        if ((status == kmath_errIterationCount || status == kmath_errWeightCount) && !untouched) {
+            return "a failed parameter or weight-count check changed the result";
+        }
+        return "";
     }
 };
 
@@ -431,6 +452,14 @@ int32_t fittedCount(int32_t count) {
 
 constexpr int32_t kSearchMaxPoints = 12;   // O(N^3 log N) searches stay fast
 constexpr int32_t kPairwiseMaxPoints = 24;  // closed forms: one or two passes
+constexpr int32_t kParabolaMaxPoints = 24;  // an angle search: up to 8 * iterations evaluations of O(N)
+
+kmath_parabolaFitParams parabolaParams(const FitParams& p) {
+    kmath_parabolaFitParams out;
+    kmath_parabolaFitParams_init(&out);
+    out.iterations = p.iterations;
+    return out;
+}
 
 kmath_pointToPointFitParams pointToPointParams(const FitParams& p) {
     kmath_pointToPointFitParams out;
@@ -500,6 +529,22 @@ const FitEntry kEntries[] = {
      },
      [](const FitInput& input) { return static_cast<int32_t>(input.points.size()); }, false, false, false,
      kSearchMaxPoints},
+
+    {"kmath_parabolaFitVector", &kParabola,
+     [](const PreparedInput& in, void* r) {
+         const kmath_parabolaFitParams params = parabolaParams(in.input().params);
+         return kmath_parabolaFitVector(in.points(), &params, static_cast<kmath_parabolaFitResult*>(r));
+     },
+     [](const FitInput& input) { return static_cast<int32_t>(input.points.size()); }, false, false, false,
+     kParabolaMaxPoints},
+    {"kmath_parabolaFitWeightedVector", &kParabola,
+     [](const PreparedInput& in, void* r) {
+         const kmath_parabolaFitParams params = parabolaParams(in.input().params);
+         return kmath_parabolaFitWeightedVector(in.points(), in.weights(), &params,
+                                                static_cast<kmath_parabolaFitResult*>(r));
+     },
+     [](const FitInput& input) { return static_cast<int32_t>(input.points.size()); }, false, false, true,
+     kParabolaMaxPoints},
 
     {"kmath_pointToPointFit", &kPointToPoint,
      [](const PreparedInput& in, void* r) {

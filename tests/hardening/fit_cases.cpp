@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 namespace korfit_hardening {
 
@@ -195,6 +196,60 @@ std::vector<PairwisePath> pointToLinePaths() {
     return paths;
 }
 
+// ---- parabola --------------------------------------------------------------
+
+// Points near a tilted parabola (own frame y = 0.3 x^2, turned 0.6, vertex
+// (2, -1)) with a small deterministic wobble.
+std::vector<kmath_vect> nearParabola(int count) {
+    std::vector<kmath_vect> points;
+    const double c = std::cos(0.6);
+    const double s = std::sin(0.6);
+    for (int i = 0; i < count; ++i) {
+        const double u = -3.0 + 7.0 * i / (count - 1);
+        const double v = 0.3 * u * u + 0.02 * ((i * 7) % 5 - 2);
+        points.push_back({2.0 + c * u - s * v, -1.0 + s * u + c * v});
+    }
+    return points;
+}
+
+FitInput parabolaInput(std::vector<kmath_vect> points, int32_t iterations) {
+    FitInput input;
+    input.params.iterations = iterations;
+    input.weights = weightsFor(points.size(), 1.0, 0.1);
+    input.points = std::move(points);
+    return input;
+}
+
+std::vector<PairwisePath> parabolaPaths() {
+    std::vector<kmath_vect> exact;  // symmetric about the axis: the interpolated jump at once
+    for (int i = -4; i <= 4; ++i) {
+        exact.push_back({static_cast<double>(i), 0.5 * i * i + 1.0});
+    }
+    std::vector<kmath_vect> collinear;
+    for (int i = 0; i < 8; ++i) {
+        collinear.push_back({1.0 + i, 2.0 + 0.5 * i});
+    }
+    std::vector<PairwisePath> paths = {
+        {"onePass", parabolaInput(nearParabola(12), 1)},
+        {"search", parabolaInput(nearParabola(12), 12)},
+        {"exactSymmetric", parabolaInput(exact, 3)},
+        {"iterationsZero", parabolaInput(nearParabola(12), 0)},
+        {"onePointDegenerate", parabolaInput({{1.0, 2.0}}, 1)},
+        {"twoPointsSingular", parabolaInput({{0.0, 0.0}, {1.0, 1.0}}, 1)},
+        {"collinearSingular", parabolaInput(collinear, 2)},
+    };
+    std::vector<kmath_vect> withNaN = nearParabola(12);
+    withNaN[4].y = std::numeric_limits<double>::quiet_NaN();
+    paths.push_back({"nonFiniteDegenerate", parabolaInput(withNaN, 1)});
+    FitInput fewerWeights = parabolaInput(nearParabola(12), 2);
+    fewerWeights.weights.pop_back();
+    paths.push_back({"fewerWeights", fewerWeights});
+    FitInput moreWeights = parabolaInput(nearParabola(12), 2);
+    moreWeights.weights.push_back(5.0);
+    paths.push_back({"moreWeights", moreWeights});
+    return paths;
+}
+
 void addCases(std::vector<FitCase>& cases, std::initializer_list<const char*> entries,
               const std::vector<PairwisePath>& paths) {
     for (const char* entryName : entries) {
@@ -230,6 +285,7 @@ std::vector<FitCase> fitCases() {
     negativeCount.arrayCount = -3;
     cases.push_back({"kmath_lineFit_negativeCount", findFitEntry("kmath_lineFit"), negativeCount});
 
+    addCases(cases, {"kmath_parabolaFitVector", "kmath_parabolaFitWeightedVector"}, parabolaPaths());
     addCases(cases,
              {"kmath_pointToPointFit", "kmath_pointToPointFitWeighted", "kmath_pointToPointFitVector",
               "kmath_pointToPointFitWeightedVector"},

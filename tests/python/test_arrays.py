@@ -60,7 +60,8 @@ def test_every_layout_gives_the_result_of_its_float64_copy():
     points = np.random.default_rng(78).normal(0.0, 3.0, (40, 2))
     for name, layout in layouts(points):
         expected = np.array(layout, dtype=np.float64)
-        for fit in (lambda p: korfit.fit_line(p, ignore=1), lambda p: korfit.fit_point_to_point(p, expected)):
+        for fit in (lambda p: korfit.fit_line(p, ignore=1), lambda p: korfit.fit_point_to_point(p, expected),
+                    lambda p: korfit.fit_parabola(p)):
             got, want = fit(layout), fit(expected)
             assert repr(got) == repr(want), name
 

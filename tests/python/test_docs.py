@@ -9,6 +9,7 @@ FUNCTIONS = {
     "fit_line": ["points", "ignore", "zone", "threshold"],
     "fit_point_to_point": ["to", "frm", "weights", "dof", "threshold"],
     "fit_point_to_line": ["points", "lines", "weights", "threshold"],
+    "fit_parabola": ["points", "weights", "iterations"],
 }
 
 

@@ -22,6 +22,7 @@ def jobs():
         work.append(lambda p=points[:40]: korfit.fit_line(p, ignore=5, zone=True))
         work.append(lambda p=points, t=targets: korfit.fit_point_to_point(t, p, dof="rigid"))
         work.append(lambda p=points, ln=lines: korfit.fit_point_to_line(p, ln))
+        work.append(lambda p=points: korfit.fit_parabola(p, iterations=20))
     return work
 
 

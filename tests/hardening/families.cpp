@@ -186,7 +186,7 @@ struct LineRules {
     }
 };
 
-// ---- circle, ellipse (records only so far) --------------------------------
+// ---- circle ---------------------------------------------------------------
 
 struct CircleRules {
     using Result = kmath_circleFitResult;
@@ -196,6 +196,18 @@ struct CircleRules {
     static constexpr auto assign = kmath_circleFitResult_assign;
     static constexpr auto reset = kmath_circleFitResult_reset;
     static constexpr auto destruct = kmath_circleFitResult_destruct;
+
+    static kmath_circleFitParams params(const FitParams& p) {
+        kmath_circleFitParams out;
+        kmath_circleFitParams_init(&out);
+        out.ignoreCount = p.ignoreCount;
+        out.rmsThreshold = p.rmsThreshold;
+        out.mode = p.mode;
+        out.fixedRadius = p.fixedRadius;
+        out.algebraicMethod = p.algebraicMethod;
+        out.refine = p.refine;
+        return out;
+    }
 
     static kStatus prime(Result* r) {
         r->accepted = 1;
@@ -215,8 +227,16 @@ struct CircleRules {
         return out;
     }
 
+    // A success has a finite circle and rms.
+    static std::string checkFinite(const Result& r) {
+        return std::isfinite(r.center.x) && std::isfinite(r.center.y) && std::isfinite(r.radius) &&
+                       std::isfinite(r.rms)
+                   ? ""
+                   : "a successful fit left a non-finite circle or rms";
+    }
+
     static std::string checkSuccess(const FitInput& input, int32_t count, const Result& r) {
-        return firstProblem({checkAccepted(r.accepted, r.rms, input.params.rmsThreshold),
+        return firstProblem({checkFinite(r), checkAccepted(r.accepted, r.rms, input.params.rmsThreshold),
                              checkIndices(r.ignoredIndices, count, input.params.ignoreCount, -1, false)});
     }
 
@@ -229,6 +249,35 @@ struct CircleRules {
         return checkIndicesAfterFailure(before.ignoredIndices, after.ignoredIndices, count, input.params.ignoreCount);
     }
 };
+
+// The stand-alone algebraic circle fit writes the circle record's leading
+// fields only: accepted 1 with a finite circle and rms on a fit, accepted 0
+// and nothing else for no points; accepted 0 and the rest as it was after a
+// failure. ignoredIndices is never touched.
+struct AlgebraicCircleRules : CircleRules {
+    static constexpr const char* kName = "algebraic circle";
+
+    static std::string checkSuccess(const FitInput&, int32_t count, const Result& r) {
+        if (count <= 0) {
+            return r.accepted == 0 && r.rms == kPrimedRms && r.radius == 5.0 ? ""
+                                                                             : "a fit of no points wrote the record";
+        }
+        return firstProblem({checkFinite(r), r.accepted == 1 ? "" : "a successful fit left accepted 0"});
+    }
+
+    static std::string checkFailure(const FitInput&, int32_t, kStatus, const Result& before, const Result& after) {
+        if (after.accepted != 0) {
+            return "a failed fit left accepted set";
+        }
+        if (!sameBytes(after.center, before.center) || !sameBytes(after.radius, before.radius) ||
+            !sameBytes(after.rms, before.rms) || valuesOf(after.ignoredIndices) != valuesOf(before.ignoredIndices)) {
+            return "a failed fit changed the circle, rms or ignoredIndices";
+        }
+        return "";
+    }
+};
+
+// ---- ellipse (records only so far) ---------------------------------------
 
 struct EllipseRules {
     using Result = kmath_ellipseFitResult;
@@ -427,6 +476,7 @@ constexpr Family makeFamily() {
 
 constexpr Family kLine = makeFamily<LineRules>();
 constexpr Family kCircle = makeFamily<CircleRules>();
+constexpr Family kAlgebraicCircle = makeFamily<AlgebraicCircleRules>();
 constexpr Family kEllipse = makeFamily<EllipseRules>();
 constexpr Family kParabola = makeFamily<ParabolaRules>();
 constexpr Family kPointToPoint = makeFamily<PointToPointRules>();
@@ -529,6 +579,61 @@ const FitEntry kEntries[] = {
      },
      [](const FitInput& input) { return static_cast<int32_t>(input.points.size()); }, false, false, false,
      kSearchMaxPoints},
+
+    {"kmath_circleFit", &kCircle,
+     [](const PreparedInput& in, void* r) {
+         const FitInput& input = in.input();
+         const kmath_circleFitParams params = CircleRules::params(input.params);
+         return kmath_circleFit(input.points.data(), arrayCount(input, {input.points.size()}), &params,
+                                static_cast<kmath_circleFitResult*>(r));
+     },
+     [](const FitInput& input) { return fittedCount(arrayCount(input, {input.points.size()})); }, false, false,
+     false, kSearchMaxPoints},
+    {"kmath_circleFitVector", &kCircle,
+     [](const PreparedInput& in, void* r) {
+         const kmath_circleFitParams params = CircleRules::params(in.input().params);
+         return kmath_circleFitVector(in.points(), &params, static_cast<kmath_circleFitResult*>(r));
+     },
+     [](const FitInput& input) { return static_cast<int32_t>(input.points.size()); }, false, false, false,
+     kSearchMaxPoints},
+    {"kmath_circleFitWeighted", &kCircle,
+     [](const PreparedInput& in, void* r) {
+         const FitInput& input = in.input();
+         const kmath_circleFitParams params = CircleRules::params(input.params);
+         return kmath_circleFitWeighted(input.points.data(),
+                                        arrayCount(input, {input.points.size(), input.weights.size()}),
+                                        input.weights.data(), &params, static_cast<kmath_circleFitResult*>(r));
+     },
+     [](const FitInput& input) { return fittedCount(arrayCount(input, {input.points.size(), input.weights.size()})); },
+     false, false, true, kPairwiseMaxPoints},
+    {"kmath_circleFitWeightedVector", &kCircle,
+     [](const PreparedInput& in, void* r) {
+         const kmath_circleFitParams params = CircleRules::params(in.input().params);
+         return kmath_circleFitWeightedVector(in.points(), in.weights(), &params,
+                                              static_cast<kmath_circleFitResult*>(r));
+     },
+     [](const FitInput& input) { return static_cast<int32_t>(input.points.size()); }, false, false, true,
+     kPairwiseMaxPoints},
+    // The constraint is the parameters' algebraicMethod.
+    {"kf_algebraicCircleFitWeighted", &kAlgebraicCircle,
+     [](const PreparedInput& in, void* r) {
+         const FitInput& input = in.input();
+         return kf_algebraicCircleFitWeighted(input.points.data(),
+                                              arrayCount(input, {input.points.size(), input.weights.size()}),
+                                              input.weights.data(),
+                                              static_cast<kf_algebraicCircleConstraint>(input.params.algebraicMethod),
+                                              static_cast<kmath_circleFitResult*>(r));
+     },
+     [](const FitInput& input) { return arrayCount(input, {input.points.size(), input.weights.size()}); }, false,
+     false, true, kPairwiseMaxPoints},
+    {"kf_algebraicCircleFitWeightedVector", &kAlgebraicCircle,
+     [](const PreparedInput& in, void* r) {
+         return kf_algebraicCircleFitWeightedVector(
+             in.points(), in.weights(), static_cast<kf_algebraicCircleConstraint>(in.input().params.algebraicMethod),
+             static_cast<kmath_circleFitResult*>(r));
+     },
+     [](const FitInput& input) { return static_cast<int32_t>(input.points.size()); }, false, false, true,
+     kPairwiseMaxPoints},
 
     {"kmath_parabolaFitVector", &kParabola,
      [](const PreparedInput& in, void* r) {

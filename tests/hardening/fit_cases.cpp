@@ -264,6 +264,108 @@ void addCases(std::vector<FitCase>& cases, std::initializer_list<const char*> en
     }
 }
 
+// ---- circle ---------------------------------------------------------------
+
+// Ten points near a circle of radius 3 about (1, -2), with an outlier inside
+// (index 2) and one outside (index 7).
+std::vector<kmath_vect> circleWithOutliers() {
+    std::vector<kmath_vect> points;
+    for (int i = 0; i < 10; ++i) {
+        const double a = 0.3 + 0.6 * i;
+        const double r = 3.0 + 0.01 * ((i * 7) % 5 - 2);
+        points.push_back({1.0 + r * std::cos(a), -2.0 + r * std::sin(a)});
+    }
+    points[2] = {1.5, -1.5};
+    points[7] = {9.0, 4.0};
+    return points;
+}
+
+std::vector<kmath_vect> collinearPoints() {
+    std::vector<kmath_vect> points;
+    for (int i = 0; i < 7; ++i) {
+        points.push_back({0.5 * i, 1.0 - 0.25 * i});
+    }
+    return points;
+}
+
+struct CirclePath {
+    const char* name;
+    FitParams params;
+    std::vector<kmath_vect> points;
+    std::vector<double> weights;  // empty: weight 1 for every point
+    std::optional<int32_t> arrayCount = std::nullopt;
+};
+
+FitParams circleParams(int32_t ignoreCount, int32_t algebraicMethod = 0) {
+    FitParams p;
+    p.ignoreCount = ignoreCount;
+    p.algebraicMethod = algebraicMethod;
+    return p;
+}
+
+// The paths of the four circle entries; rows whose ignoreCount is not 0
+// are failure rows of the weighted entries.
+std::vector<CirclePath> circlePaths() {
+    std::vector<CirclePath> paths = {
+        {"allPoints", circleParams(0), circleWithOutliers(), {}},
+        {"search1", circleParams(1), circleWithOutliers(), {}},
+        {"search2", circleParams(2), circleWithOutliers(), {}},
+        {"pratt", circleParams(0, 1), circleWithOutliers(), {}},
+        {"taubin", circleParams(0, 2), circleWithOutliers(), {}},
+        {"augmentedTaubin", circleParams(0, 3), circleWithOutliers(), {}},
+        {"correctedTaubin", circleParams(0, 4), circleWithOutliers(), {}},
+        {"collinearDegenerate", circleParams(0), collinearPoints(), {}},
+        {"collinearSearchDegenerate", circleParams(2), collinearPoints(), {}},
+        {"collinearAlgebraicDegenerate", circleParams(0, 3), collinearPoints(), {}},
+        {"tooFewPoints", circleParams(0), {{0.0, 0.0}, {1.0, 1.0}}, {}},
+        {"paramCombination", circleParams(1, 2), circleWithOutliers(), {}},
+        {"zeroWeights", circleParams(0), circleWithOutliers(), std::vector<double>(10, 0.0)},
+        {"negativeWeight", circleParams(0), circleWithOutliers(), weightsFor(10, 1.0, -0.2)},
+        {"negativeCount", circleParams(0), circleWithOutliers(), {}, -1},
+    };
+    FitParams fixed = circleParams(0);
+    fixed.mode = 1;
+    paths.push_back({"fixedRadiusNotYet", fixed, circleWithOutliers(), {}});
+    FitParams badThreshold = circleParams(0);
+    badThreshold.rmsThreshold = -1.0;
+    paths.push_back({"negativeThreshold", badThreshold, circleWithOutliers(), {}});
+    return paths;
+}
+
+// The algebraic fit's constraint is the parameters' algebraicMethod.
+std::vector<CirclePath> algebraicCirclePaths() {
+    std::vector<CirclePath> paths;
+    const char* names[] = {"kasa", "pratt", "taubin", "augmentedTaubin", "correctedTaubin"};
+    for (int32_t constraint = 0; constraint <= 4; ++constraint) {
+        paths.push_back({names[constraint], circleParams(0, constraint), circleWithOutliers(), weightsFor(10, 0.5, 0.1)});
+    }
+    paths.push_back({"badConstraint", circleParams(0, 5), circleWithOutliers(), {}});
+    paths.push_back({"noPoints", circleParams(0, 2), {}, {}});
+    paths.push_back({"zeroWeights", circleParams(0, 1), circleWithOutliers(), std::vector<double>(10, 0.0)});
+    paths.push_back({"collinearDegenerate", circleParams(0, 4), collinearPoints(), {}});
+    paths.push_back({"fewerWeights", circleParams(0, 2), circleWithOutliers(), weightsFor(8, 1.0, 0.0)});
+    return paths;
+}
+
+void addCirclePaths(std::vector<FitCase>& cases, std::initializer_list<const char*> entries,
+                    const std::vector<CirclePath>& paths) {
+    for (const char* entryName : entries) {
+        const FitEntry* entry = findFitEntry(entryName);
+        if (entry == nullptr) {
+            std::fprintf(stderr, "fit case table: no entry %s\n", entryName);
+            std::abort();
+        }
+        for (const CirclePath& path : paths) {
+            FitInput input;
+            input.params = path.params;
+            input.points = path.points;
+            input.weights = path.weights.empty() ? std::vector<double>(path.points.size(), 1.0) : path.weights;
+            input.arrayCount = path.arrayCount;
+            cases.push_back({std::string(entryName) + "_" + path.name, entry, input});
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<FitCase> fitCases() {
@@ -294,6 +396,12 @@ std::vector<FitCase> fitCases() {
              {"kmath_pointToLineFit", "kmath_pointToLineFitWeighted", "kmath_pointToLineFitVector",
               "kmath_pointToLineFitWeightedVector", "kmath_pointToLineFit6Dof_"},
              pointToLinePaths());
+    addCirclePaths(cases,
+                   {"kmath_circleFit", "kmath_circleFitVector", "kmath_circleFitWeighted",
+                    "kmath_circleFitWeightedVector"},
+                   circlePaths());
+    addCirclePaths(cases, {"kf_algebraicCircleFitWeighted", "kf_algebraicCircleFitWeightedVector"},
+                   algebraicCirclePaths());
     return cases;
 }
 

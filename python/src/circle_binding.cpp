@@ -97,7 +97,9 @@ indices of the points left out). With ignore, every triple of points proposes a
 centre and the best run of N - ignore points by distance from it is kept.
 
 An algebraic method cannot hold the radius fixed by itself: with radius, use
-method 'kasa' or set refine=True.
+method 'kasa' or set refine=True. In this version of the library the
+fixed-radius fit and the refinement are not available yet: radius and refine
+raise FitError with kmath_errBadMode.
 
 Raises FitError: kmath_errIgnoreCount (ignore < 0), kmath_errRmsThreshold
 (threshold < 0), kmath_errNegativeRadius (radius < 0), kmath_errTooFewPoints

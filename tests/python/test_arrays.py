@@ -38,6 +38,7 @@ def test_contiguous_float64_input_is_not_copied(big):
     readonly = big.copy()
     readonly.setflags(write=False)
     assert traced_peak(lambda: korfit.fit_line(readonly)) < copy_size / 10
+    assert traced_peak(lambda: korfit.fit_circle(big, weights)) < copy_size / 10
     # the same measure sees the copy a strided view needs
     doubled = np.repeat(big, 2, axis=0)
     assert traced_peak(lambda: korfit.fit_line(doubled[::2])) > copy_size / 2
@@ -61,7 +62,7 @@ def test_every_layout_gives_the_result_of_its_float64_copy():
     for name, layout in layouts(points):
         expected = np.array(layout, dtype=np.float64)
         for fit in (lambda p: korfit.fit_line(p, ignore=1), lambda p: korfit.fit_point_to_point(p, expected),
-                    lambda p: korfit.fit_parabola(p)):
+                    lambda p: korfit.fit_parabola(p), lambda p: korfit.fit_circle(p)):
             got, want = fit(layout), fit(expected)
             assert repr(got) == repr(want), name
 

@@ -25,6 +25,7 @@ FAILURES = [
      -2147480792),
     (lambda: korfit.fit_point_to_line(POINTS, LINES, threshold=-1.0), "kmath_errRmsThreshold", -2147480799),
     (lambda: korfit.fit_point_to_line(POINTS[:3], LINES[:3]), "kmath_errMatrixSingular", -2147481295),
+    (lambda: korfit.fit_circle(POINTS, method="pratt", ignore=1), "kmath_errParamCombination", -2147480785),
     (lambda: korfit.fit_parabola(POINTS, iterations=0), "kmath_errIterationCount", -2147480790),
 ]
 
@@ -84,6 +85,9 @@ BAD_INPUT = [
     (lambda: korfit.fit_point_to_point(POINTS, POINTS, dof="shear"), ValueError, "'rigid'"),
     (lambda: korfit.fit_point_to_point(POINTS, POINTS, dof=6.0), TypeError, "dof"),
     (lambda: korfit.fit_point_to_point(POINTS, POINTS, dof=True), TypeError, "dof"),
+    (lambda: korfit.fit_circle(POINTS, method="hyper", threshold=-1.0), ValueError, "'pratt'"),
+    (lambda: korfit.fit_circle(POINTS, radius="2", threshold=-1.0), TypeError, "radius"),
+    (lambda: korfit.fit_circle(POINTS, weights=np.ones(3), threshold=-1.0), ValueError, "7 weights"),
     (lambda: korfit.fit_parabola(POINTS, weights=np.ones(8), iterations=0), ValueError, "7 weights"),
     (lambda: korfit.fit_parabola("xy", iterations=0), TypeError, "real numbers"),
     (lambda: korfit.fit_point_to_line(POINTS, LINES[:, :2], threshold=-1.0), ValueError, "(N, 3)"),
@@ -136,6 +140,11 @@ HOSTILE_CALLS = {
     "p2p-rigid-weighted": lambda p: korfit.fit_point_to_point(p, p[::-1].copy(), weights_for(p), dof="rigid"),
     "p2p-axis-scaled": lambda p: korfit.fit_point_to_point(p, p, dof="axis-scaled"),
     "p2l-weighted": lambda p: korfit.fit_point_to_line(p, lines_for(p), weights_for(p)),
+    "circle": lambda p: korfit.fit_circle(p),
+    "circle-ignore-1": lambda p: korfit.fit_circle(p, ignore=1),
+    "circle-pratt-weighted": lambda p: korfit.fit_circle(p, weights_for(p), method="pratt"),
+    "circle-corrected-taubin": lambda p: korfit.fit_circle(p, method="corrected-taubin"),
+    "circle-weighted": lambda p: korfit.fit_circle(p, weights_for(p)),
     "parabola": lambda p: korfit.fit_parabola(p, iterations=3),
     "parabola-weighted": lambda p: korfit.fit_parabola(p, weights_for(p)),
 }

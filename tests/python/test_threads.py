@@ -23,6 +23,9 @@ def jobs():
         work.append(lambda p=points, t=targets: korfit.fit_point_to_point(t, p, dof="rigid"))
         work.append(lambda p=points, ln=lines: korfit.fit_point_to_line(p, ln))
         work.append(lambda p=points: korfit.fit_parabola(p, iterations=20))
+        ring = np.column_stack([np.cos(points[:, 0]), np.sin(points[:, 0])]) * [3.0, 2.0] * (1 + 0.01 * points[:, 1:])
+        work.append(lambda p=ring[:20]: korfit.fit_circle(p, ignore=2))
+        work.append(lambda p=ring: korfit.fit_circle(p, method="taubin"))
     return work
 
 

@@ -63,12 +63,12 @@ the kept points; with zone=True the band's half width), accepted, and ignored
 
 With ignore of 1 to 3 every set of that many points is tried; with 4 or more,
 the kept points are the runs of N - ignore points across each direction through
-two points. When ignore of 1 to 3 leaves no point to fit, nothing is searched:
-rms is inf and the line is the x axis.
+two points.
 
 Raises FitError: kmath_errRmsThreshold (threshold < 0), kmath_errIgnoreCount
-(ignore < 0), kmath_errDegenerate (too few points for ignore, all points in one
-place, a scatter without a principal direction). TypeError or ValueError when
+(ignore < 0), kmath_errDegenerate (too few points for ignore, no point left to
+fit after ignore of 1 to 3, all points in one place, a scatter without a
+principal direction, a result that is not finite: non-finite coordinates). TypeError or ValueError when
 points is not an (N, 2) array of real numbers.)";
 
 }  // namespace

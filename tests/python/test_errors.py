@@ -150,16 +150,7 @@ HOSTILE_CALLS = {
 }
 
 
-# The least-squares line of all-non-finite points is still reported as a
-# success with NaN outputs by the library; the fix is on its way (remove the
-# mark when it lands: strict, so the test fails once the library is right).
-KNOWN_NONFINITE_SUCCESS = {"line"}
-
-
-@pytest.mark.parametrize("family", [
-    pytest.param(name, marks=pytest.mark.xfail(strict=True, reason="non-finite success of the line fit"))
-    if name in KNOWN_NONFINITE_SUCCESS else name
-    for name in sorted(HOSTILE_CALLS)])
+@pytest.mark.parametrize("family", sorted(HOSTILE_CALLS))
 def test_hostile_values_never_crash_and_success_means_finite(family):
     for points in hostile_arrays():
         try:
@@ -167,9 +158,8 @@ def test_hostile_values_never_crash_and_success_means_finite(family):
         except korfit.FitError as error:
             assert error.status < 0
         else:
-            # the library's rule: a success has finite outputs (a line fit
-            # with nothing left to fit reports rms = inf)
-            assert math.isfinite(fit.rms) or fit.rms == math.inf, (points.tolist(), fit)
+            # the library's rule: a success has finite outputs
+            assert math.isfinite(fit.rms), (points.tolist(), fit)
             for field in ("direction", "distance", "transform", "center", "radius", "radii"):
                 if hasattr(fit, field):
                     assert np.all(np.isfinite(getattr(fit, field))), (points.tolist(), fit)

@@ -67,11 +67,11 @@ def test_threshold_sets_accepted_strictly():
     assert korfit.fit_line(points, threshold=float("nan")).accepted is True
 
 
-def test_nothing_left_to_fit_gives_infinite_rms():
-    fit = korfit.fit_line([[0.0, 0.0], [1.0, 2.0]], ignore=2)
-    assert fit.rms == math.inf
-    assert fit.accepted is False
-    assert fit.direction.tolist() == [1.0, 0.0]
+@pytest.mark.parametrize("ignore", [1, 2, 3])
+def test_nothing_left_to_fit_is_degenerate(ignore):
+    with pytest.raises(korfit.FitError) as error:
+        korfit.fit_line([[0.0, 0.0], [1.0, 2.0], [3.0, 1.0]][:ignore], ignore=ignore)
+    assert error.value.status_name == "kmath_errDegenerate"
 
 
 def test_agrees_with_svd_on_noisy_points():

@@ -7,6 +7,7 @@ namespace korfit_python {
 
 void defineLineFit(pybind11::module_& module);
 void defineCircleFit(pybind11::module_& module);
+void defineEllipseFit(pybind11::module_& module);
 void defineParabolaFit(pybind11::module_& module);
 void definePointToPointFit(pybind11::module_& module);
 void definePointToLineFit(pybind11::module_& module);

@@ -92,12 +92,14 @@ constexpr const char* kFitEllipseFixedDoc = R"(Fit an ellipse to fixed-point poi
 
 The moments are summed in exact 64-bit integer arithmetic; no point is left out.
 The result is in units (the points divided by 256), as for fit_ellipse. When
-the points determine no ellipse (fewer than five distinct points, collinear
-points) the fit succeeds with accepted False and the unit circle.
+the points determine no ellipse (fewer than five distinct points, points on
+one horizontal or vertical line, only hyperbolas) the fit succeeds with
+accepted False, the unit circle and rms 0; collinear points in another
+direction may give a needle-thin ellipse.
 
 Raises FitError: kmath_errRmsThreshold (threshold < 0), kmath_errFixedPointRange
 (the points leave the range the 64-bit moments can hold: centred coordinates of
-about 3000 units and beyond). TypeError or ValueError when int_points is not an
+about 3400 units and beyond, fewer with many points). TypeError or ValueError when int_points is not an
 (N, 2) array of integers that fit in int32.)";
 
 }  // namespace

@@ -34,6 +34,8 @@ constexpr StatusText kStatusTexts[] = {
     {kmath_errTooFewPoints, "kmath_errTooFewPoints", "too few points (or too little total weight)"},
     {kmath_errBadMethod, "kmath_errBadMethod", "the method is out of range"},
     {kmath_errParamCombination, "kmath_errParamCombination", "the parameters cannot be combined"},
+    {kmath_errFixedPointRange, "kmath_errFixedPointRange", "the fixed-point points leave the range the 64-bit moments can hold"},
+    {kmath_errFixedPointOverflow, "kmath_errFixedPointOverflow", "a fixed-point value does not fit in 64 bits"},
     {ksys_errOutOfMemory, "ksys_errOutOfMemory", "an allocation failed"},
     {ksys_errBadCount, "ksys_errBadCount", "a count is negative or too large"},
     {ksys_errNullPointer, "ksys_errNullPointer", "a required pointer is null"},

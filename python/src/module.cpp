@@ -25,6 +25,7 @@ PYBIND11_MODULE(korfit, module) {
     korfit_python::defineTransformFit(module);
     korfit_python::defineLineFit(module);
     korfit_python::defineCircleFit(module);
+    korfit_python::defineEllipseFit(module);
     korfit_python::defineParabolaFit(module);
     korfit_python::definePointToPointFit(module);
     korfit_python::definePointToLineFit(module);

@@ -11,6 +11,8 @@ FUNCTIONS = {
     "fit_point_to_line": ["points", "lines", "weights", "threshold"],
     "fit_parabola": ["points", "weights", "iterations"],
     "fit_circle": ["points", "weights", "ignore", "radius", "method", "refine", "threshold"],
+    "fit_ellipse": ["points", "ignore", "threshold"],
+    "fit_ellipse_fixed": ["int_points", "threshold"],
 }
 
 

@@ -146,6 +146,8 @@ HOSTILE_CALLS = {
     "circle-corrected-taubin": lambda p: korfit.fit_circle(p, method="corrected-taubin"),
     "circle-weighted": lambda p: korfit.fit_circle(p, weights_for(p)),
     "parabola": lambda p: korfit.fit_parabola(p, iterations=3),
+    "ellipse": lambda p: korfit.fit_ellipse(p),
+    "ellipse-ignore-1": lambda p: korfit.fit_ellipse(p, ignore=1),
     "parabola-weighted": lambda p: korfit.fit_parabola(p, weights_for(p)),
 }
 

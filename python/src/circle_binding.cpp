@@ -96,10 +96,12 @@ the kept points; weighted when weights are given), accepted, and ignored (the
 indices of the points left out). With ignore, every triple of points proposes a
 centre and the best run of N - ignore points by distance from it is kept.
 
-An algebraic method cannot hold the radius fixed by itself: with radius, use
-method 'kasa' or set refine=True. In this version of the library the
-fixed-radius fit and the refinement are not available yet: radius and refine
-raise FitError with kmath_errBadMode.
+With radius, every triple of points proposes centres at that distance and the
+best run of N - ignore points is kept; the centre is then refined over those
+points, and the radius is exactly the given one. An algebraic method cannot
+hold the radius fixed by itself: with radius, use method 'kasa' or set
+refine=True (the algebraic circle is then refined over the centre alone).
+refine keeps the circle it starts from when the refined one's rms is higher.
 
 Raises FitError: kmath_errIgnoreCount (ignore < 0), kmath_errRmsThreshold
 (threshold < 0), kmath_errNegativeRadius (radius < 0), kmath_errTooFewPoints

@@ -75,7 +75,8 @@ def test_collinear_points_are_degenerate():
 
 
 @pytest.mark.parametrize("offset,scale", [(1e6, 1.0), (1e8, 1.0), (0.0, 1e-6), (0.0, 1e6)])
-@pytest.mark.parametrize("kwargs", [{}, {"ignore": 1}, {"method": "pratt"}, {"method": "corrected-taubin"}])
+@pytest.mark.parametrize("kwargs", [{}, {"ignore": 1}, {"method": "pratt"}, {"method": "corrected-taubin"},
+                                    {"refine": True}, {"method": "taubin", "refine": True}])
 def test_translation_and_scale(offset, scale, kwargs):
     generator = rng(21)
     base = on_circle(20, (0.0, 0.0), 1.0, span=math.pi) + generator.normal(0.0, 0.01, (20, 2))
@@ -87,3 +88,42 @@ def test_translation_and_scale(offset, scale, kwargs):
     np.testing.assert_allclose(moved.center, reference.center * scale + offset, atol=tolerance)
     assert moved.radius == pytest.approx(reference.radius * scale, abs=tolerance)
     assert moved.ignored.tolist() == reference.ignored.tolist()
+
+
+@pytest.mark.parametrize("kwargs", [{}, {"ignore": 2}, {"method": "taubin", "refine": True}, {"refine": True}])
+def test_fixed_radius_finds_the_centre_and_keeps_the_radius(kwargs):
+    points = on_circle(12, (4.0, -1.0), 3.0, span=math.pi)
+    if kwargs.get("ignore"):
+        points[[3, 8]] = [[4.0, 6.0], [9.0, 9.0]]
+    fit = korfit.fit_circle(points, radius=3.0, **kwargs)
+    # exact points of size 10: rounding and the refinement's stopping rule only
+    np.testing.assert_allclose(fit.center, [4.0, -1.0], atol=1e-9)
+    assert fit.radius == 3.0
+    assert fit.rms < 1e-9
+    if kwargs.get("ignore"):
+        assert sorted(fit.ignored.tolist()) == [3, 8]
+
+
+def test_fixed_radius_weighted():
+    points = on_circle(10, (1.0, 2.0), 2.0)
+    weights = np.ones(10)
+    points[5] = [20.0, 20.0]
+    weights[5] = 0.0
+    fit = korfit.fit_circle(points, weights, radius=2.0)
+    np.testing.assert_allclose(fit.center, [1.0, 2.0], atol=1e-9)
+    assert fit.radius == 2.0
+
+
+@pytest.mark.parametrize("method", METHODS)
+def test_refinement_reaches_the_geometric_circle(method):
+    generator = rng(8)
+    points = on_circle(30, (2.0, 1.0), 4.0, span=1.5) + generator.normal(0.0, 0.05, (30, 2))
+    start = korfit.fit_circle(points, method=method)
+    fit = korfit.fit_circle(points, method=method, refine=True)
+    assert fit.rms <= start.rms
+    # the geometric optimum does not depend on the starting method
+    reference = korfit.fit_circle(points, refine=True)
+    np.testing.assert_allclose(fit.center, reference.center, atol=1e-6)
+    assert fit.radius == pytest.approx(reference.radius, abs=1e-6)
+    residual = np.hypot(*(points - fit.center).T) - fit.radius
+    assert fit.rms == pytest.approx(math.sqrt(np.mean(residual ** 2)), rel=1e-9)

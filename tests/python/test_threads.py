@@ -26,6 +26,8 @@ def jobs():
         ring = np.column_stack([np.cos(points[:, 0]), np.sin(points[:, 0])]) * [3.0, 2.0] * (1 + 0.01 * points[:, 1:])
         work.append(lambda p=ring[:20]: korfit.fit_circle(p, ignore=2))
         work.append(lambda p=ring: korfit.fit_circle(p, method="taubin"))
+        work.append(lambda p=ring: korfit.fit_circle(p, method="pratt", refine=True))
+        work.append(lambda p=ring[:20]: korfit.fit_circle(p, radius=2.5, ignore=1))
         work.append(lambda p=ring[:15]: korfit.fit_ellipse(p, ignore=1))
         work.append(lambda p=np.round(ring * 256).astype(np.int32): korfit.fit_ellipse_fixed(p))
     return work

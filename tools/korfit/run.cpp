@@ -88,12 +88,12 @@ std::optional<std::string> parseArguments(Family& family, std::span<const std::s
         }
         const auto equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        const OptionSpec* spec = findOption(family.options(), name);
+        const OptionSpec* familyOption = findOption(family.options(), name);
         const OptionSpec* common = findOption(kCommonOptions, name);
-        if (!spec && !common) {
+        if (!familyOption && !common) {
             return "unknown option " + quoteText(name);
         }
-        const OptionSpec& option = spec ? *spec : *common;
+        const OptionSpec& option = familyOption ? *familyOption : *common;
         std::string value;
         if (option.argument.empty()) {
             if (equals != std::string::npos) {
@@ -106,7 +106,7 @@ std::optional<std::string> parseArguments(Family& family, std::span<const std::s
         } else {
             return std::string(option.name) + " needs a value (" + std::string(option.argument) + ")";
         }
-        if (spec) {
+        if (familyOption) {
             if (auto problem = family.setOption(name, value)) {
                 return problem;
             }

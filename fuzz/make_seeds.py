@@ -230,14 +230,140 @@ def point_to_line_seeds(reads):
     return seeds
 
 
+def parabola_seeds(reads):
+    """Seeds of the parabola entries: points near a tilted parabola, exact
+    ones, the failure rows (iterations, too few points, collinear points,
+    non-finite values, weight counts) and allocation refusals."""
+    c, s = math.cos(0.6), math.sin(0.6)
+
+    def near(n, lo=-3.0, hi=4.0, a=0.3, wobble=0.02):
+        pts = []
+        for i in range(n):
+            u = lo + (hi - lo) * i / (n - 1)
+            v = a * u * u + wobble * ((i * 7) % 5 - 2)
+            pts.append((round(2.0 + c * u - s * v, 6), round(-1.0 + s * u + c * v, 6)))
+        return pts
+
+    def seed(pts, weights=None, **kw):
+        w = [1.0 + 0.25 * (i % 4) for i in range(len(pts))] if weights is None else weights
+        return pairwise_input(reads, pts, weights=w if "weights" in reads else (), **kw)
+
+    exact = [(float(i), 0.5 * i * i + 1.0) for i in range(-4, 5)]
+    seeds = {
+        "one_pass": seed(near(12)),
+        "search": seed(near(12), iterations=12),
+        "long_search": seed(near(20), iterations=2**31 - 1),
+        "exact_symmetric": seed(exact, iterations=3),
+        "worked_example": seed([(float(x), 2.0 * x * x + 1.0) for x in range(-3, 4)]),
+        "far_from_origin": seed([(1e6 + x, 1e6 + y) for x, y in near(12)], iterations=5),
+        "micrometres": seed([(3e4 * x, 3e4 * y) for x, y in near(12)], iterations=5),
+        "metres": seed([(1e-4 * x, 1e-4 * y) for x, y in near(12)], iterations=5),
+        "iterations_zero": seed(near(12), iterations=0),
+        "iterations_negative": seed(near(12), iterations=-2),
+        "one_point": seed([(1.0, 2.0)]),
+        "two_points": seed([(0.0, 0.0), (1.0, 1.0)]),
+        "coincident": seed([(2.5, -1.5), 0, 0, 0, 0]),
+        "square": seed([(0.0, 0.0), (1.0, 0.0), (1.0, 1.0), (0.0, 1.0)]),
+        "collinear": seed([(1.0 + i, 2.0 + 0.5 * i) for i in range(8)], iterations=2),
+        "nan_point": seed(near(8)[:3] + [("nan", 1.0)] + near(8)[4:]),
+        "inf_point": seed(near(8)[:5] + [(1.0, "inf")] + near(8)[6:]),
+        "huge_points": seed([("1e150", 0.0), (0.0, "1e150"), ("-1e300", 1.0), (1.0, 1.0)]),
+        "denormal_points": seed([("denorm", 0.0), (0.0, "denorm"), ("min", "min"), (1.0, 0.0)]),
+        "refuse_first": seed(near(12), refuse=1),
+        "refuse_fifth": seed(near(12), refuse=5, iterations=3),
+        "refuse_thirtieth": seed(near(12), refuse=30, iterations=4),
+        "empty": b"",
+    }
+    if "weights" in reads:
+        seeds["fewer_weights"] = seed(near(12), weights=[1.0] * 11)
+        seeds["more_weights"] = seed(near(12), weights=[1.0] * 14)
+        seeds["zero_weights"] = seed(near(12), weights=[0.0] * 12)
+        seeds["cancelling_weights"] = seed(near(12), weights=[1.0, -1.0] * 6)
+        seeds["negative_weights"] = seed(near(12), weights=[2.0 - 0.5 * i for i in range(12)], iterations=6)
+        seeds["nan_weight"] = seed(near(12), weights=[1.0] * 5 + ["nan"] + [1.0] * 6)
+    return seeds
+
+
+PARABOLA = parabola_seeds(())
+PARABOLA_WEIGHTED = parabola_seeds(("weights",))
 POINT_TO_POINT = point_to_point_seeds(("from",))
 POINT_TO_POINT_WEIGHTED = point_to_point_seeds(("from", "weights"))
 POINT_TO_LINE = point_to_line_seeds(("lines",))
 POINT_TO_LINE_WEIGHTED = point_to_line_seeds(("lines", "weights"))
 
+
+def near_circle(n=10, cx=1.0, cy=-2.0, r=3.0, outliers=()):
+    pts = []
+    for i in range(n):
+        a = 0.3 + 0.6 * i
+        rr = r + 0.01 * ((i * 7) % 5 - 2)
+        if i in outliers:
+            rr = 0.25 * r if i % 2 == 0 else 2.5 * r
+        pts.append((round(cx + rr * math.cos(a), 4), round(cy + rr * math.sin(a), 4)))
+    return pts
+
+
+def circle_seeds(reads):
+    w = [0.5 + 0.25 * (i % 4) for i in range(12)] if "weights" in reads else []
+
+    def seed(points, weights=None, **kw):
+        return pairwise_input(reads, points, weights=(w[:len(points)] if weights is None else weights), **kw)
+
+    line = [(0.5 * i, 1.0 - 0.25 * i) for i in range(7)]
+    seeds = {
+        "all_points": seed(near_circle()),
+        "search1": seed(near_circle(outliers=(4,)), ignore=1),
+        "search2": seed(near_circle(outliers=(2, 7)), ignore=2),
+        "search_keep_three": seed(near_circle(6, outliers=(1, 4)), ignore=3),
+        "pratt": seed(near_circle(), method=1),
+        "taubin": seed(near_circle(), method=2),
+        "augmented_taubin": seed(near_circle(), method=3),
+        "corrected_taubin": seed(near_circle(), method=4),
+        "three_points": seed(near_circle(3)),
+        "two_points": seed(near_circle(2)),
+        "collinear": seed(line),
+        "collinear_search": seed(line, ignore=2),
+        "collinear_algebraic": seed(line, method=4),
+        "coincident": seed([(2.5, -1.5), 0, 0, 0, 0]),
+        "duplicates": seed([(1.0, 0.0), (0.0, 1.0), 0, 1, (-1.0, 0.0), (0.0, -1.0)], ignore=1),
+        "nan_point": seed([(0.0, 0.0), ("nan", 1.0)] + near_circle(5), ignore=1),
+        "inf_point": seed([(1.0, "inf")] + near_circle(6), method=2),
+        "huge_points": seed([("1e300", 0.0), (0.0, "1e300"), ("-1e300", 1.0), ("max", "-max")]),
+        "denormal_points": seed([("denorm", 0.0), (0.0, "denorm"), ("-denorm", "denorm"), ("min", 0.0)]),
+        "far_from_origin": seed([(1e6 + x, 1e6 + y) for x, y in near_circle(8)], ignore=1),
+        "tiny_circle": seed(near_circle(8, 0.5, 0.5, 1e-4)),
+        "bad_mode": seed(near_circle(), mode=2),
+        "fixed_radius": seed(near_circle(), mode=1, radius=3.0),
+        "refine": seed(near_circle(), refine=1),
+        "bad_method": seed(near_circle(), method=5),
+        "negative_method": seed(near_circle(), method=-1),
+        "combination": seed(near_circle(), ignore=1, method=2),
+        "negative_radius": seed(near_circle(), radius=-1.0),
+        "negative_threshold": seed(near_circle(), threshold=-1.0),
+        "nan_threshold": seed(near_circle(), threshold="nan"),
+        "huge_ignore_count": seed(near_circle(), ignore=2**31 - 1),
+        "negative_count": seed(near_circle(), array_count=-1),
+        "refuse_first": seed(near_circle(outliers=(3,)), refuse=1, ignore=1),
+        "refuse_second": seed(near_circle(), refuse=2, method=4),
+        "empty": b"",
+    }
+    if "weights" in reads:
+        seeds["zero_weights"] = seed(near_circle(), weights=[0.0] * 10)
+        seeds["tiny_weights"] = seed(near_circle(), weights=[1e-13] * 10)
+        seeds["negative_weight"] = seed(near_circle(), weights=[1.0 - 0.25 * i for i in range(10)], method=2)
+        seeds["nan_weight"] = seed(near_circle(), weights=["nan"] + [1.0] * 9)
+        seeds["fewer_weights"] = seed(near_circle(), weights=[1.0] * 8, method=1)
+    return seeds
+
+
+CIRCLE = circle_seeds(())
+CIRCLE_WEIGHTED = circle_seeds(("weights",))
+
 SEEDS = {
     "kmath_lineFit": (LINE_SEEDS, LINE_REGRESSIONS),
     "kmath_lineFitVector": (LINE_SEEDS, LINE_REGRESSIONS),
+    "kmath_parabolaFitVector": (PARABOLA, {}),
+    "kmath_parabolaFitWeightedVector": (PARABOLA_WEIGHTED, {}),
     "kmath_pointToPointFit": (POINT_TO_POINT, {}),
     "kmath_pointToPointFitWeighted": (POINT_TO_POINT_WEIGHTED, {}),
     "kmath_pointToPointFitVector": (POINT_TO_POINT, {}),
@@ -247,6 +373,12 @@ SEEDS = {
     "kmath_pointToLineFitVector": (POINT_TO_LINE, {}),
     "kmath_pointToLineFitWeightedVector": (POINT_TO_LINE_WEIGHTED, {}),
     "kmath_pointToLineFit6Dof_": (POINT_TO_LINE_WEIGHTED, {}),
+    "kmath_circleFit": (CIRCLE, {}),
+    "kmath_circleFitVector": (CIRCLE, {}),
+    "kmath_circleFitWeighted": (CIRCLE_WEIGHTED, {}),
+    "kmath_circleFitWeightedVector": (CIRCLE_WEIGHTED, {}),
+    "kf_algebraicCircleFitWeighted": (CIRCLE_WEIGHTED, {}),
+    "kf_algebraicCircleFitWeightedVector": (CIRCLE_WEIGHTED, {}),
 }
 
 

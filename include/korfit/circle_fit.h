@@ -1,8 +1,25 @@
 /*
- * korfit circle fit: records and their lifecycle.
+ * korfit circle fit: the four circle fit entries, the stand-alone algebraic
+ * weighted fit, and the parameter and result records.
  *
- * The fit entries arrive with the circle fitting work; this header holds the
- * parameter and result records every circle fit uses.
+ * Typical use:
+ *
+ *     kmath_circleFitParams params;
+ *     kmath_circleFitResult result;
+ *     kmath_circleFitParams_init(&params);
+ *     params.ignoreCount = 2;                      // leave the two worst points out
+ *     kmath_circleFitResult_construct(&result);
+ *     if (kmath_circleFit(points, count, &params, &result) == 0) {
+ *         ... result.center, result.radius, result.rms, result.ignoredIndices ...
+ *     }
+ *     kmath_circleFitResult_destruct(&result);
+ *
+ * Every fit is invariant under translation and scaling of the data: the sums
+ * are taken about a point of the set and the algebraic fit normalises the
+ * points, so a circle 1e8 away from (0, 0) or of radius 1e-6 fits as well as
+ * a unit circle at the origin.
+ *
+ * A successful fit (status 0) always has a finite centre, radius and rms.
  */
 #ifndef KORFIT_CIRCLE_FIT_H
 #define KORFIT_CIRCLE_FIT_H
@@ -60,6 +77,150 @@ KORFIT_API kStatus kmath_circleFitResult_reset(kmath_circleFitResult* result);
 
 /** Resets the record and releases ignoredIndices. Returns the first failure, else 0. */
 KORFIT_API kStatus kmath_circleFitResult_destruct(kmath_circleFitResult* result);
+
+/**
+ * Fits a circle to `count` points (array entry). Runs the five parameter
+ * tests in the order of kmath_circleFitVector, then `ignoreCount` >
+ * `count` - 3 (kmath_errTooFewPoints), then the two combination tests, and
+ * only then copies the points into a local point vector and calls
+ * kmath_circleFitVector, whose statuses it returns.
+ *
+ * points: in, `count` points, caller-owned (may be null when count <= 0).
+ * A failed validation or point-count test leaves the result untouched.
+ */
+KORFIT_API kStatus kmath_circleFit(const kmath_vect* points, int32_t count, const kmath_circleFitParams* params,
+                                   kmath_circleFitResult* result);
+
+/**
+ * Fits a circle to the points of a runtime vector.
+ *
+ * points: in, caller-owned. params: in. result: in/out, a constructed record.
+ *
+ * Tests, in order (the first failing one is returned, the result untouched):
+ * ignoreCount < 0 (kmath_errIgnoreCount); rmsThreshold < 0
+ * (kmath_errRmsThreshold; NaN passes); fixedRadius < 0
+ * (kmath_errNegativeRadius); mode not 0/1 (kmath_errBadMode);
+ * algebraicMethod not 0..4 (kmath_errBadMethod); n - 3 < ignoreCount
+ * (kmath_errTooFewPoints); algebraicMethod != 0 with ignoreCount != 0, or
+ * mode 1 with algebraicMethod != 0 and refine 0 (kmath_errParamCombination).
+ * Then ignoredIndices is emptied and the path runs:
+ *  - algebraicMethod 0, mode 0: the least-squares circle of all points
+ *    (ignoreCount 0) or the outlier search leaving ignoreCount points out.
+ *    ignoredIndices lists the left-out positions: first those nearer to the
+ *    winning candidate centre than the kept points, in increasing distance,
+ *    then those farther, in increasing distance (not sorted by position).
+ *    Of two equidistant points the one earlier in the input sorts first.
+ *  - algebraicMethod 1..4: kf_algebraicCircleFitWeighted with that
+ *    constraint and every weight 1.0; rms is then the RMS radial residual.
+ *  - mode 1 with algebraicMethod 0, and a nonzero refine: not available
+ *    yet; the call returns kmath_errBadMode (for refine after the path has
+ *    run).
+ * accepted = 1 exactly when not (rms >= rmsThreshold).
+ *
+ * Other statuses: kmath_errDegenerate when the points determine no circle
+ * (collinear or coincident points, every window of the search singular, or
+ * a non-finite circle or rms; accepted is then 0); kmath_errTooFewPoints and
+ * kmath_errDegenerate from the algebraic fit; the cancellation poll's status
+ * (the search polls once per first point of its triples); runtime statuses
+ * (ksys_errOutOfMemory). After a failure once the path has started the
+ * result is part-written: the search leaves rms and ignoredIndices of the
+ * best window found so far and the circle as it was; accepted keeps its
+ * value from before the call, except that the algebraic path clears it.
+ */
+KORFIT_API kStatus kmath_circleFitVector(const kstd_vector_kmath_vect* points, const kmath_circleFitParams* params,
+                                         kmath_circleFitResult* result);
+
+/**
+ * Fits a weighted circle to `count` points (array entry, does the work).
+ *
+ * points, weights: in, `count` each, caller-owned.
+ *
+ * Order: ignoredIndices is emptied first (its failure returned before any
+ * test); kmath_circleFitParams_validate; count < 3 (kmath_errTooFewPoints);
+ * ignoreCount != 0 (kmath_errIgnoreWithWeights); mode 1 with
+ * algebraicMethod != 0 and refine 0 (kmath_errParamCombination); a weight
+ * below 0 (kmath_errNegativeWeight; -0.0 and NaN pass); mode 1 with
+ * algebraicMethod 0 and refine 0 (kmath_errBadMode: the weighted fits give
+ * a free radius, and a fixed radius is not silently ignored).
+ * Path: algebraicMethod 0 is the weighted least-squares circle about the
+ * first point (weights scaled first by a power of two near 1 / mean weight,
+ * which changes nothing but makes the singularity test independent of the
+ * weights' unit); 1..4 the algebraic fit with these weights. rms is
+ * sqrt(sum w*(d - r)^2 / sum w). A nonzero refine returns kmath_errBadMode
+ * (not available yet) after the path has run.
+ *
+ * kmath_errDegenerate: all weights 0, points that determine no circle, or a
+ * non-finite circle or rms (NaN weights; accepted 0). On success
+ * ignoredIndices is empty and accepted follows the acceptance rule.
+ */
+KORFIT_API kStatus kmath_circleFitWeighted(const kmath_vect* points, int32_t count, const double* weights,
+                                           const kmath_circleFitParams* params, kmath_circleFitResult* result);
+
+/**
+ * Weighted circle fit from runtime vectors. The five tests of
+ * kmath_circleFitVector in its order; n - 3 < ignoreCount
+ * (kmath_errTooFewPoints); the weight count is read; mode 1 with
+ * algebraicMethod != 0 and refine 0 (kmath_errParamCombination); a weight
+ * count other than n (kmath_errWeightCount); then kmath_circleFitWeighted
+ * with both begins and count n. Every runtime failure is returned at once;
+ * the result is untouched by every test listed here.
+ *
+ * Every circle entry returns ksys_errNullPointer for a null record, vector
+ * or (with a positive count) point or weight array, before anything else.
+ */
+KORFIT_API kStatus kmath_circleFitWeightedVector(const kstd_vector_kmath_vect* points, const kstd_vectord* weights,
+                                                 const kmath_circleFitParams* params, kmath_circleFitResult* result);
+
+/** The constraint of the algebraic weighted fit: 0 Kasa, 1 Pratt, 2 Taubin,
+ *  3 augmented Taubin, 4 augmented Taubin with a per-point correction. */
+typedef uint32_t kf_algebraicCircleConstraint;
+
+/**
+ * Fits one circle to weighted points in closed form: in coordinates
+ * normalised to zero mean and unit spread, (A, B, C, D) of
+ * A*(X^2 + Y^2) + B*X + C*Y + D = 0 is the generalised eigenvector of the
+ * weighted moment matrix against the constraint's matrix, for the
+ * eigenvalue of smallest magnitude.
+ *
+ * points: in, `count` points. weights: in, `count` doubles used as given (no
+ * sign test); must not be null when count > 0. constraint: 0..4 (compared
+ * unsigned). result: out, a constructed record; only accepted, center,
+ * radius and rms are written, ignoredIndices is never touched.
+ *
+ * Statuses (accepted is cleared first in every case):
+ *  - kmath_errBadMode: constraint > 4 (tested before the count);
+ *  - 0 with accepted 0 and nothing else written: count <= 0;
+ *  - kmath_errTooFewPoints: total weight not above 1e-12;
+ *  - kmath_errDegenerate: the points determine no finite circle: collinear
+ *    within rounding (the smaller scatter eigenvalue of the normalised
+ *    points is at most 1e-24 of their unit trace, which covers zero spread
+ *    and fewer than three distinct points), no eigenvalue found (no real
+ *    root with |det(M - eta*N)| < 1e-12), |A| <= 1e-12 * max(|B|, |C|, |D|)
+ *    (a radius above about 1e12 times the spread), or a non-finite centre,
+ *    radius or rms (e.g. negative weights);
+ *  - runtime statuses: the root finder's, and for constraint 4 the
+ *    matrices' and the pseudo-inverse's (kmath_errMatrixShape cannot occur);
+ *  - ksys_errNullPointer: a null result, or null points or weights with
+ *    count > 0.
+ * On every failure accepted is 0 and the circle and rms are untouched. On
+ * success accepted is 1, the circle is in the caller's coordinates and rms is
+ * sqrt(sum w*(r - |p - c|)^2 / sum w) (0 when sum w <= 0).
+ */
+KORFIT_API kStatus kf_algebraicCircleFitWeighted(const kmath_vect* points, int32_t count, const double* weights,
+                                                 kf_algebraicCircleConstraint constraint,
+                                                 kmath_circleFitResult* result);
+
+/**
+ * The algebraic weighted fit from runtime vectors. Clears accepted; reads the
+ * points' begin and size (a failure is returned); for a size of 0 returns
+ * that call's status with nothing else done (the weights are not read);
+ * fewer weights than points gives kmath_errWeightCount; then the array entry
+ * with the size as count. Extra weights are ignored.
+ */
+KORFIT_API kStatus kf_algebraicCircleFitWeightedVector(const kstd_vector_kmath_vect* points,
+                                                       const kstd_vectord* weights,
+                                                       kf_algebraicCircleConstraint constraint,
+                                                       kmath_circleFitResult* result);
 
 KORFIT_END_C
 

@@ -1,9 +1,50 @@
 /*
- * korfit parabola fit: records and their lifecycle.
+ * korfit parabola fit: the parabola of any orientation that fits a point set
+ * best, optionally with one weight per point.
  *
- * The parabola lives in its own frame as y = coefficient * x^2; `pose` maps
- * that frame into the caller's. The fit entries arrive with the parabola
- * fitting work.
+ * The parabola lives in its own frame as y = coefficient * x^2 (vertex at the
+ * origin, axis along the own y axis); `pose` maps that frame into the
+ * caller's: the own-frame point (u, coefficient * u^2) lies at pose(u, ...).
+ * The residual of a point p is measured in the own frame, along the axis:
+ * with (u, v) = inverse(pose)(p), r = v - coefficient * u^2. `rms` is the root
+ * mean square of r (weighted: sqrt(sum w*r^2 / sum w)).
+ *
+ * Method: the points are centred on their (weighted) centroid; their
+ * least-squares line (kmath_lineFitVector with default parameters, weights
+ * not used) gives two starting axis angles, the own x axis along the line and
+ * a quarter turn further. From each, a search over the angle (steps of 0.1
+ * radian, capped growth, a jump to the minimum of the parabola through three
+ * residuals, until the step falls below 1e-7 or after `iterations` passes)
+ * fits at each angle the least-squares parabola y = a*x*x + b*x + c of the
+ * rotated points; the start with the smaller residual wins (the first on a
+ * tie). With the default iterations 1 the result is the better of the fits
+ * at those two angles. A larger iterations never gives a larger rms.
+ *
+ * The sign of `coefficient` goes with the direction in which `pose` turns the
+ * own y axis: a parabola opening towards +y may come out as coefficient -c
+ * with a half-turned pose. Compare parabolas through pose and coefficient
+ * together.
+ *
+ * Scale: the 3 x 3 normal equations are formed on the centred, rotated points
+ * divided by a power of two near their root-mean-square distance from the
+ * centroid, and the coefficients scaled back. The solve's condition limit
+ * (1e16) therefore refuses only point sets whose shape leaves the parabola
+ * undetermined at an angle (e.g. all rotated points sharing one x), never
+ * data for their unit: the fit gives the same parabola for data in
+ * micrometres or metres, and scaling the points by a power of two scales
+ * pose translation, rms and 1 / coefficient exactly.
+ *
+ * Typical use:
+ *
+ *     kmath_parabolaFitParams params;
+ *     kmath_parabolaFitResult result;
+ *     kmath_parabolaFitParams_init(&params);
+ *     params.iterations = 50;
+ *     kmath_parabolaFitResult_construct(&result);
+ *     if (kmath_parabolaFitVector(&points, &params, &result) >= 0) {
+ *         ... read result.parabola.pose, result.parabola.coefficient, result.rms ...
+ *     }
+ *     kmath_parabolaFitResult_destruct(&result);
  */
 #ifndef KORFIT_PARABOLA_FIT_H
 #define KORFIT_PARABOLA_FIT_H
@@ -49,6 +90,56 @@ KORFIT_API kStatus kmath_parabolaFitResult_reset(kmath_parabolaFitResult* result
 
 /** The record owns nothing: does nothing and returns 0. */
 KORFIT_API kStatus kmath_parabolaFitResult_destruct(kmath_parabolaFitResult* result);
+
+/**
+ * Fits a parabola to the points of a runtime vector (caller-owned, not
+ * changed). result must be constructed; the fit writes accepted, parabola and
+ * rms.
+ *
+ * Returns:
+ *  - 0 on success: accepted 1, parabola and rms the fit's (all finite).
+ *  - kmath_errIterationCount (iterations 0 or below): only accepted (0) written.
+ *  - kmath_errDegenerate: fewer than 2 points, points whose scatter has no
+ *    principal direction (all equal, or spread equally in every direction),
+ *    or a non-finite coordinate (nothing but accepted written); also, after
+ *    the searches, when no start gave a finite residual (rms is then
+ *    +infinity, pose and coefficient as they were) or the final pose would
+ *    not be finite.
+ *  - kmath_errMatrixSingular (runtime): at one of the angles tried the
+ *    normal equations are singular or too ill-conditioned for the shape of
+ *    the points: 2 points, points all on one line (the start with the axis
+ *    along it sees them at a single x), coordinates so large that their
+ *    fourth powers overflow (beyond about 1e75; the starting line may
+ *    refuse them first). It ends the whole fit even
+ *    when the other start would have succeeded.
+ *  - ksys_errNullPointer for a null argument (nothing written), or another
+ *    negative status of the runtime (allocation), unchanged.
+ * After every failure but the null-argument one accepted is 0; pose,
+ * coefficient and rms hold what the fit had stored when it stopped (rms is
+ * +infinity once the searches have begun and none has finished). They may
+ * describe no parabola: read them only after a success.
+ */
+KORFIT_API kStatus kmath_parabolaFitVector(const kstd_vector_kmath_vect* points, const kmath_parabolaFitParams* params,
+                                           kmath_parabolaFitResult* result);
+
+/**
+ * As kmath_parabolaFitVector with one weight per point: weights[i] (a
+ * caller-owned kstd_vectord, not changed) weighs point i in the centroid,
+ * the normal equations and the rms; the starting line is unweighted. Weights
+ * beyond the number of points are ignored. Weights are not checked for sign:
+ * a non-finite weight or a total weight of 0 leaves no centroid and gives
+ * kmath_errDegenerate (nothing but accepted written); weights under which
+ * no start has a finite residual (a negative weighted mean square) give
+ * kmath_errDegenerate after the searches, as above. With all weights 1 the result equals the unweighted fit's, bit
+ * for bit.
+ *
+ * Returns the statuses of kmath_parabolaFitVector, and
+ * kmath_errWeightCount when weights holds fewer values than there are points
+ * (checked after iterations; only accepted (0) written).
+ */
+KORFIT_API kStatus kmath_parabolaFitWeightedVector(const kstd_vector_kmath_vect* points, const kstd_vectord* weights,
+                                                   const kmath_parabolaFitParams* params,
+                                                   kmath_parabolaFitResult* result);
 
 KORFIT_END_C
 

@@ -186,7 +186,7 @@ struct LineRules {
     }
 };
 
-// ---- circle, ellipse (records only so far) --------------------------------
+// ---- circle ---------------------------------------------------------------
 
 struct CircleRules {
     using Result = kmath_circleFitResult;
@@ -196,6 +196,18 @@ struct CircleRules {
     static constexpr auto assign = kmath_circleFitResult_assign;
     static constexpr auto reset = kmath_circleFitResult_reset;
     static constexpr auto destruct = kmath_circleFitResult_destruct;
+
+    static kmath_circleFitParams params(const FitParams& p) {
+        kmath_circleFitParams out;
+        kmath_circleFitParams_init(&out);
+        out.ignoreCount = p.ignoreCount;
+        out.rmsThreshold = p.rmsThreshold;
+        out.mode = p.mode;
+        out.fixedRadius = p.fixedRadius;
+        out.algebraicMethod = p.algebraicMethod;
+        out.refine = p.refine;
+        return out;
+    }
 
     static kStatus prime(Result* r) {
         r->accepted = 1;
@@ -215,8 +227,16 @@ struct CircleRules {
         return out;
     }
 
+    // A success has a finite circle and rms.
+    static std::string checkFinite(const Result& r) {
+        return std::isfinite(r.center.x) && std::isfinite(r.center.y) && std::isfinite(r.radius) &&
+                       std::isfinite(r.rms)
+                   ? ""
+                   : "a successful fit left a non-finite circle or rms";
+    }
+
     static std::string checkSuccess(const FitInput& input, int32_t count, const Result& r) {
-        return firstProblem({checkAccepted(r.accepted, r.rms, input.params.rmsThreshold),
+        return firstProblem({checkFinite(r), checkAccepted(r.accepted, r.rms, input.params.rmsThreshold),
                              checkIndices(r.ignoredIndices, count, input.params.ignoreCount, -1, false)});
     }
 
@@ -229,6 +249,35 @@ struct CircleRules {
         return checkIndicesAfterFailure(before.ignoredIndices, after.ignoredIndices, count, input.params.ignoreCount);
     }
 };
+
+// The stand-alone algebraic circle fit writes the circle record's leading
+// fields only: accepted 1 with a finite circle and rms on a fit, accepted 0
+// and nothing else for no points; accepted 0 and the rest as it was after a
+// failure. ignoredIndices is never touched.
+struct AlgebraicCircleRules : CircleRules {
+    static constexpr const char* kName = "algebraic circle";
+
+    static std::string checkSuccess(const FitInput&, int32_t count, const Result& r) {
+        if (count <= 0) {
+            return r.accepted == 0 && r.rms == kPrimedRms && r.radius == 5.0 ? ""
+                                                                             : "a fit of no points wrote the record";
+        }
+        return firstProblem({checkFinite(r), r.accepted == 1 ? "" : "a successful fit left accepted 0"});
+    }
+
+    static std::string checkFailure(const FitInput&, int32_t, kStatus, const Result& before, const Result& after) {
+        if (after.accepted != 0) {
+            return "a failed fit left accepted set";
+        }
+        if (!sameBytes(after.center, before.center) || !sameBytes(after.radius, before.radius) ||
+            !sameBytes(after.rms, before.rms) || valuesOf(after.ignoredIndices) != valuesOf(before.ignoredIndices)) {
+            return "a failed fit changed the circle, rms or ignoredIndices";
+        }
+        return "";
+    }
+};
+
+// ---- ellipse (records only so far) ---------------------------------------
 
 struct EllipseRules {
     using Result = kmath_ellipseFitResult;
@@ -272,7 +321,7 @@ struct EllipseRules {
     }
 };
 
-// ---- parabola (records only so far) ---------------------------------------
+// ---- parabola ---------------------------------------------------------------
 
 struct ParabolaRules {
     using Result = kmath_parabolaFitResult;
@@ -299,13 +348,34 @@ struct ParabolaRules {
         return out;
     }
 
-    // accepted is 0 on entry and 1 after a successful fit.
+    // accepted is 0 on entry and 1 after a successful fit, which never
+    // reports a non-finite pose, coefficient or rms.
     static std::string checkSuccess(const FitInput&, int32_t, const Result& r) {
-        return r.accepted == 1 ? "" : "a successful parabola fit left accepted " + std::to_string(r.accepted);
+        if (r.accepted != 1) {
+            return "a successful parabola fit left accepted " + std::to_string(r.accepted);
+        }
+        const kmath_xformRigid& pose = r.parabola.pose;
+        const bool finite = std::isfinite(r.rms) && std::isfinite(r.parabola.coefficient) &&
+                            std::isfinite(pose.angle) && std::isfinite(pose.cosine) && std::isfinite(pose.sine) &&
+                            std::isfinite(pose.translation.x) && std::isfinite(pose.translation.y);
+        if (!finite) {
+            return "a successful parabola fit reported a non-finite pose, coefficient or rms";
+        }
+        return r.rms < 0.0 ? "rms is negative" : "";
     }
 
-    static std::string checkFailure(const FitInput&, int32_t, kStatus, const Result& before, const Result& after) {
-        return after.accepted == 0 || after.accepted == before.accepted ? "" : "a failed fit set accepted";
+    // accepted is 0 after every failure; the parameter and weight-count
+    // checks fail before anything else is written.
+    static std::string checkFailure(const FitInput&, int32_t, kStatus status, const Result& before,
+                                    const Result& after) {
+        if (after.accepted != 0) {
+            return "a failed parabola fit left accepted " + std::to_string(after.accepted);
+        }
+        const bool untouched = sameBytes(after.parabola, before.parabola) && sameBytes(after.rms, before.rms);
+        if ((status == kmath_errIterationCount || status == kmath_errWeightCount) && !untouched) {
+            return "a failed parameter or weight-count check changed the result";
+        }
+        return "";
     }
 };
 
@@ -406,6 +476,7 @@ constexpr Family makeFamily() {
 
 constexpr Family kLine = makeFamily<LineRules>();
 constexpr Family kCircle = makeFamily<CircleRules>();
+constexpr Family kAlgebraicCircle = makeFamily<AlgebraicCircleRules>();
 constexpr Family kEllipse = makeFamily<EllipseRules>();
 constexpr Family kParabola = makeFamily<ParabolaRules>();
 constexpr Family kPointToPoint = makeFamily<PointToPointRules>();
@@ -431,6 +502,14 @@ int32_t fittedCount(int32_t count) {
 
 constexpr int32_t kSearchMaxPoints = 12;   // O(N^3 log N) searches stay fast
 constexpr int32_t kPairwiseMaxPoints = 24;  // closed forms: one or two passes
+constexpr int32_t kParabolaMaxPoints = 24;  // an angle search: up to 8 * iterations evaluations of O(N)
+
+kmath_parabolaFitParams parabolaParams(const FitParams& p) {
+    kmath_parabolaFitParams out;
+    kmath_parabolaFitParams_init(&out);
+    out.iterations = p.iterations;
+    return out;
+}
 
 kmath_pointToPointFitParams pointToPointParams(const FitParams& p) {
     kmath_pointToPointFitParams out;
@@ -500,6 +579,77 @@ const FitEntry kEntries[] = {
      },
      [](const FitInput& input) { return static_cast<int32_t>(input.points.size()); }, false, false, false,
      kSearchMaxPoints},
+
+    {"kmath_circleFit", &kCircle,
+     [](const PreparedInput& in, void* r) {
+         const FitInput& input = in.input();
+         const kmath_circleFitParams params = CircleRules::params(input.params);
+         return kmath_circleFit(input.points.data(), arrayCount(input, {input.points.size()}), &params,
+                                static_cast<kmath_circleFitResult*>(r));
+     },
+     [](const FitInput& input) { return fittedCount(arrayCount(input, {input.points.size()})); }, false, false,
+     false, kSearchMaxPoints},
+    {"kmath_circleFitVector", &kCircle,
+     [](const PreparedInput& in, void* r) {
+         const kmath_circleFitParams params = CircleRules::params(in.input().params);
+         return kmath_circleFitVector(in.points(), &params, static_cast<kmath_circleFitResult*>(r));
+     },
+     [](const FitInput& input) { return static_cast<int32_t>(input.points.size()); }, false, false, false,
+     kSearchMaxPoints},
+    {"kmath_circleFitWeighted", &kCircle,
+     [](const PreparedInput& in, void* r) {
+         const FitInput& input = in.input();
+         const kmath_circleFitParams params = CircleRules::params(input.params);
+         return kmath_circleFitWeighted(input.points.data(),
+                                        arrayCount(input, {input.points.size(), input.weights.size()}),
+                                        input.weights.data(), &params, static_cast<kmath_circleFitResult*>(r));
+     },
+     [](const FitInput& input) { return fittedCount(arrayCount(input, {input.points.size(), input.weights.size()})); },
+     false, false, true, kPairwiseMaxPoints},
+    {"kmath_circleFitWeightedVector", &kCircle,
+     [](const PreparedInput& in, void* r) {
+         const kmath_circleFitParams params = CircleRules::params(in.input().params);
+         return kmath_circleFitWeightedVector(in.points(), in.weights(), &params,
+                                              static_cast<kmath_circleFitResult*>(r));
+     },
+     [](const FitInput& input) { return static_cast<int32_t>(input.points.size()); }, false, false, true,
+     kPairwiseMaxPoints},
+    // The constraint is the parameters' algebraicMethod.
+    {"kf_algebraicCircleFitWeighted", &kAlgebraicCircle,
+     [](const PreparedInput& in, void* r) {
+         const FitInput& input = in.input();
+         return kf_algebraicCircleFitWeighted(input.points.data(),
+                                              arrayCount(input, {input.points.size(), input.weights.size()}),
+                                              input.weights.data(),
+                                              static_cast<kf_algebraicCircleConstraint>(input.params.algebraicMethod),
+                                              static_cast<kmath_circleFitResult*>(r));
+     },
+     [](const FitInput& input) { return arrayCount(input, {input.points.size(), input.weights.size()}); }, false,
+     false, true, kPairwiseMaxPoints},
+    {"kf_algebraicCircleFitWeightedVector", &kAlgebraicCircle,
+     [](const PreparedInput& in, void* r) {
+         return kf_algebraicCircleFitWeightedVector(
+             in.points(), in.weights(), static_cast<kf_algebraicCircleConstraint>(in.input().params.algebraicMethod),
+             static_cast<kmath_circleFitResult*>(r));
+     },
+     [](const FitInput& input) { return static_cast<int32_t>(input.points.size()); }, false, false, true,
+     kPairwiseMaxPoints},
+
+    {"kmath_parabolaFitVector", &kParabola,
+     [](const PreparedInput& in, void* r) {
+         const kmath_parabolaFitParams params = parabolaParams(in.input().params);
+         return kmath_parabolaFitVector(in.points(), &params, static_cast<kmath_parabolaFitResult*>(r));
+     },
+     [](const FitInput& input) { return static_cast<int32_t>(input.points.size()); }, false, false, false,
+     kParabolaMaxPoints},
+    {"kmath_parabolaFitWeightedVector", &kParabola,
+     [](const PreparedInput& in, void* r) {
+         const kmath_parabolaFitParams params = parabolaParams(in.input().params);
+         return kmath_parabolaFitWeightedVector(in.points(), in.weights(), &params,
+                                                static_cast<kmath_parabolaFitResult*>(r));
+     },
+     [](const FitInput& input) { return static_cast<int32_t>(input.points.size()); }, false, false, true,
+     kParabolaMaxPoints},
 
     {"kmath_pointToPointFit", &kPointToPoint,
      [](const PreparedInput& in, void* r) {

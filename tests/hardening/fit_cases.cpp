@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 namespace korfit_hardening {
 
@@ -195,6 +196,60 @@ std::vector<PairwisePath> pointToLinePaths() {
     return paths;
 }
 
+// ---- parabola --------------------------------------------------------------
+
+// Points near a tilted parabola (own frame y = 0.3 x^2, turned 0.6, vertex
+// (2, -1)) with a small deterministic wobble.
+std::vector<kmath_vect> nearParabola(int count) {
+    std::vector<kmath_vect> points;
+    const double c = std::cos(0.6);
+    const double s = std::sin(0.6);
+    for (int i = 0; i < count; ++i) {
+        const double u = -3.0 + 7.0 * i / (count - 1);
+        const double v = 0.3 * u * u + 0.02 * ((i * 7) % 5 - 2);
+        points.push_back({2.0 + c * u - s * v, -1.0 + s * u + c * v});
+    }
+    return points;
+}
+
+FitInput parabolaInput(std::vector<kmath_vect> points, int32_t iterations) {
+    FitInput input;
+    input.params.iterations = iterations;
+    input.weights = weightsFor(points.size(), 1.0, 0.1);
+    input.points = std::move(points);
+    return input;
+}
+
+std::vector<PairwisePath> parabolaPaths() {
+    std::vector<kmath_vect> exact;  // symmetric about the axis: the interpolated jump at once
+    for (int i = -4; i <= 4; ++i) {
+        exact.push_back({static_cast<double>(i), 0.5 * i * i + 1.0});
+    }
+    std::vector<kmath_vect> collinear;
+    for (int i = 0; i < 8; ++i) {
+        collinear.push_back({1.0 + i, 2.0 + 0.5 * i});
+    }
+    std::vector<PairwisePath> paths = {
+        {"onePass", parabolaInput(nearParabola(12), 1)},
+        {"search", parabolaInput(nearParabola(12), 12)},
+        {"exactSymmetric", parabolaInput(exact, 3)},
+        {"iterationsZero", parabolaInput(nearParabola(12), 0)},
+        {"onePointDegenerate", parabolaInput({{1.0, 2.0}}, 1)},
+        {"twoPointsSingular", parabolaInput({{0.0, 0.0}, {1.0, 1.0}}, 1)},
+        {"collinearSingular", parabolaInput(collinear, 2)},
+    };
+    std::vector<kmath_vect> withNaN = nearParabola(12);
+    withNaN[4].y = std::numeric_limits<double>::quiet_NaN();
+    paths.push_back({"nonFiniteDegenerate", parabolaInput(withNaN, 1)});
+    FitInput fewerWeights = parabolaInput(nearParabola(12), 2);
+    fewerWeights.weights.pop_back();
+    paths.push_back({"fewerWeights", fewerWeights});
+    FitInput moreWeights = parabolaInput(nearParabola(12), 2);
+    moreWeights.weights.push_back(5.0);
+    paths.push_back({"moreWeights", moreWeights});
+    return paths;
+}
+
 void addCases(std::vector<FitCase>& cases, std::initializer_list<const char*> entries,
               const std::vector<PairwisePath>& paths) {
     for (const char* entryName : entries) {
@@ -205,6 +260,108 @@ void addCases(std::vector<FitCase>& cases, std::initializer_list<const char*> en
         }
         for (const PairwisePath& path : paths) {
             cases.push_back({std::string(entryName) + "_" + path.name, entry, path.input});
+        }
+    }
+}
+
+// ---- circle ---------------------------------------------------------------
+
+// Ten points near a circle of radius 3 about (1, -2), with an outlier inside
+// (index 2) and one outside (index 7).
+std::vector<kmath_vect> circleWithOutliers() {
+    std::vector<kmath_vect> points;
+    for (int i = 0; i < 10; ++i) {
+        const double a = 0.3 + 0.6 * i;
+        const double r = 3.0 + 0.01 * ((i * 7) % 5 - 2);
+        points.push_back({1.0 + r * std::cos(a), -2.0 + r * std::sin(a)});
+    }
+    points[2] = {1.5, -1.5};
+    points[7] = {9.0, 4.0};
+    return points;
+}
+
+std::vector<kmath_vect> collinearPoints() {
+    std::vector<kmath_vect> points;
+    for (int i = 0; i < 7; ++i) {
+        points.push_back({0.5 * i, 1.0 - 0.25 * i});
+    }
+    return points;
+}
+
+struct CirclePath {
+    const char* name;
+    FitParams params;
+    std::vector<kmath_vect> points;
+    std::vector<double> weights;  // empty: weight 1 for every point
+    std::optional<int32_t> arrayCount = std::nullopt;
+};
+
+FitParams circleParams(int32_t ignoreCount, int32_t algebraicMethod = 0) {
+    FitParams p;
+    p.ignoreCount = ignoreCount;
+    p.algebraicMethod = algebraicMethod;
+    return p;
+}
+
+// The paths of the four circle entries; rows whose ignoreCount is not 0
+// are failure rows of the weighted entries.
+std::vector<CirclePath> circlePaths() {
+    std::vector<CirclePath> paths = {
+        {"allPoints", circleParams(0), circleWithOutliers(), {}},
+        {"search1", circleParams(1), circleWithOutliers(), {}},
+        {"search2", circleParams(2), circleWithOutliers(), {}},
+        {"pratt", circleParams(0, 1), circleWithOutliers(), {}},
+        {"taubin", circleParams(0, 2), circleWithOutliers(), {}},
+        {"augmentedTaubin", circleParams(0, 3), circleWithOutliers(), {}},
+        {"correctedTaubin", circleParams(0, 4), circleWithOutliers(), {}},
+        {"collinearDegenerate", circleParams(0), collinearPoints(), {}},
+        {"collinearSearchDegenerate", circleParams(2), collinearPoints(), {}},
+        {"collinearAlgebraicDegenerate", circleParams(0, 3), collinearPoints(), {}},
+        {"tooFewPoints", circleParams(0), {{0.0, 0.0}, {1.0, 1.0}}, {}},
+        {"paramCombination", circleParams(1, 2), circleWithOutliers(), {}},
+        {"zeroWeights", circleParams(0), circleWithOutliers(), std::vector<double>(10, 0.0)},
+        {"negativeWeight", circleParams(0), circleWithOutliers(), weightsFor(10, 1.0, -0.2)},
+        {"negativeCount", circleParams(0), circleWithOutliers(), {}, -1},
+    };
+    FitParams fixed = circleParams(0);
+    fixed.mode = 1;
+    paths.push_back({"fixedRadiusNotYet", fixed, circleWithOutliers(), {}});
+    FitParams badThreshold = circleParams(0);
+    badThreshold.rmsThreshold = -1.0;
+    paths.push_back({"negativeThreshold", badThreshold, circleWithOutliers(), {}});
+    return paths;
+}
+
+// The algebraic fit's constraint is the parameters' algebraicMethod.
+std::vector<CirclePath> algebraicCirclePaths() {
+    std::vector<CirclePath> paths;
+    const char* names[] = {"kasa", "pratt", "taubin", "augmentedTaubin", "correctedTaubin"};
+    for (int32_t constraint = 0; constraint <= 4; ++constraint) {
+        paths.push_back({names[constraint], circleParams(0, constraint), circleWithOutliers(), weightsFor(10, 0.5, 0.1)});
+    }
+    paths.push_back({"badConstraint", circleParams(0, 5), circleWithOutliers(), {}});
+    paths.push_back({"noPoints", circleParams(0, 2), {}, {}});
+    paths.push_back({"zeroWeights", circleParams(0, 1), circleWithOutliers(), std::vector<double>(10, 0.0)});
+    paths.push_back({"collinearDegenerate", circleParams(0, 4), collinearPoints(), {}});
+    paths.push_back({"fewerWeights", circleParams(0, 2), circleWithOutliers(), weightsFor(8, 1.0, 0.0)});
+    return paths;
+}
+
+void addCirclePaths(std::vector<FitCase>& cases, std::initializer_list<const char*> entries,
+                    const std::vector<CirclePath>& paths) {
+    for (const char* entryName : entries) {
+        const FitEntry* entry = findFitEntry(entryName);
+        if (entry == nullptr) {
+            std::fprintf(stderr, "fit case table: no entry %s\n", entryName);
+            std::abort();
+        }
+        for (const CirclePath& path : paths) {
+            FitInput input;
+            input.params = path.params;
+            input.points = path.points;
+            input.weights = path.weights.empty() ? std::vector<double>(path.points.size(), 1.0) : path.weights;
+            input.arrayCount = path.arrayCount;
+            cases.push_back({std::string(entryName) + "_" + path.name, entry, input});
         }
     }
 }
@@ -230,6 +387,7 @@ std::vector<FitCase> fitCases() {
     negativeCount.arrayCount = -3;
     cases.push_back({"kmath_lineFit_negativeCount", findFitEntry("kmath_lineFit"), negativeCount});
 
+    addCases(cases, {"kmath_parabolaFitVector", "kmath_parabolaFitWeightedVector"}, parabolaPaths());
     addCases(cases,
              {"kmath_pointToPointFit", "kmath_pointToPointFitWeighted", "kmath_pointToPointFitVector",
               "kmath_pointToPointFitWeightedVector"},
@@ -238,6 +396,12 @@ std::vector<FitCase> fitCases() {
              {"kmath_pointToLineFit", "kmath_pointToLineFitWeighted", "kmath_pointToLineFitVector",
               "kmath_pointToLineFitWeightedVector", "kmath_pointToLineFit6Dof_"},
              pointToLinePaths());
+    addCirclePaths(cases,
+                   {"kmath_circleFit", "kmath_circleFitVector", "kmath_circleFitWeighted",
+                    "kmath_circleFitWeightedVector"},
+                   circlePaths());
+    addCirclePaths(cases, {"kf_algebraicCircleFitWeighted", "kf_algebraicCircleFitWeightedVector"},
+                   algebraicCirclePaths());
     return cases;
 }
 

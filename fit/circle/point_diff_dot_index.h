@@ -1,0 +1,43 @@
+// The elements the circle searches sort: a point, its squared distance from
+// the current candidate centre and its index in the input.
+#pragma once
+
+#include <cstdint>
+
+#include "korrt/vectors.h"
+
+namespace korfit::circle {
+
+struct kmath_pointDiffDotIndex {
+    kmath_vect point;
+    double key;  // |point - candidate centre|^2
+    int32_t index;
+    int32_t padding;
+};
+static_assert(sizeof(kmath_pointDiffDotIndex) == 32, "index elements are 32 bytes");
+
+using kstd_vector_kmath_pointDiffDotIndexShareable = kstd_vector_;
+
+// qsort comparator: ascending key. Keys that compare equal keep their input
+// order (ascending index), so which of two equidistant points a window keeps
+// does not depend on the sort; NaN keys (from non-finite points) go after
+// every number, so the order stays a strict weak ordering.
+int kmath_comparePointDiffDotIndex(const void* a, const void* b);
+
+// Creates an index vector of `count` elements / releases one (its cleanup
+// destroy function).
+kStatus constructPointDiffDotIndexVector(kstd_vector_kmath_pointDiffDotIndexShareable* v, int32_t count);
+kStatus destructPointDiffDotIndexVector(kstd_vector_kmath_pointDiffDotIndexShareable* v);
+
+// Fills element j with (p_j, |p_j - centre|^2, j) and sorts by ascending key.
+void sortByDistanceFrom(const kmath_vect& centre, const kmath_vect* points, int32_t count,
+                        kmath_pointDiffDotIndex* elements);
+
+// Stores the index fields of sorted positions 0 .. first-1 and
+// first+kept .. count-1, in sorted order, into scratch (count - kept
+// entries, scratchBegin its begin pointer), then assigns scratch to
+// ignoredIndices. Returns the assignment's status.
+kStatus storeIgnoredIndices(const kmath_pointDiffDotIndex* sorted, int32_t count, int32_t first, int32_t kept,
+                            int32_t* scratchBegin, kstd_vector32* scratch, kstd_vector32* ignoredIndices);
+
+}  // namespace korfit::circle

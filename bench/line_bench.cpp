@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -107,6 +108,43 @@ void BM_LineFitArray(benchmark::State& state) {
 }
 BENCHMARK(BM_LineFitArray)->RangeMultiplier(10)->Range(1000, 1000000);
 
+// What the array entry's local copy costs by itself: built from the array in
+// one copy (as the entry does), and, for comparison, constructed zero-filled
+// and then copied into (as it did before).
+void BM_LocalCopyFromArray(benchmark::State& state) {
+    const std::vector<kmath_vect> points = makePoints(state.range(0));
+    const auto count = static_cast<int32_t>(state.range(0));
+    for (auto _ : state) {
+        kstd_vector_kmath_vect local;
+        if (kstd_vector_kmath_vect_constructFromArray(&local, points.data(), count) < 0) {
+            state.SkipWithError("construction failed");
+            break;
+        }
+        benchmark::DoNotOptimize(local.begin);
+        kstd_vector_kmath_vect_destruct(&local);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_LocalCopyFromArray)->Arg(1000000);
+
+void BM_LocalCopyZeroFilledThenCopied(benchmark::State& state) {
+    const std::vector<kmath_vect> points = makePoints(state.range(0));
+    const auto count = static_cast<int32_t>(state.range(0));
+    for (auto _ : state) {
+        kstd_vector_kmath_vect local;
+        kmath_vect* begin = nullptr;
+        if (kstd_vector_kmath_vect_construct(&local, count) < 0 || kstd_vector_kmath_vect_getBegin(&local, &begin) < 0) {
+            state.SkipWithError("construction failed");
+            break;
+        }
+        std::memcpy(begin, points.data(), points.size() * sizeof(kmath_vect));
+        benchmark::DoNotOptimize(local.begin);
+        kstd_vector_kmath_vect_destruct(&local);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_LocalCopyZeroFilledThenCopied)->Arg(1000000);
+
 // ---- searches, per candidate ---------------------------------------------
 
 double candidatesOf(int64_t n, int32_t ignoreCount, int32_t mode) {
@@ -144,16 +182,30 @@ void BM_ExhaustiveK1(benchmark::State& state) { runSearch(state, 1, 0); }
 void BM_ExhaustiveK2(benchmark::State& state) { runSearch(state, 2, 0); }
 void BM_ExhaustiveK3(benchmark::State& state) { runSearch(state, 3, 0); }
 void BM_SortedWindowsK4(benchmark::State& state) { runSearch(state, 4, 0); }
+void BM_SortedWindowsK5(benchmark::State& state) { runSearch(state, 5, 0); }
+void BM_SortedWindowsK6(benchmark::State& state) { runSearch(state, 6, 0); }
 void BM_SortedWindowsK16(benchmark::State& state) { runSearch(state, 16, 0); }
 void BM_MinimumZoneK0(benchmark::State& state) { runSearch(state, 0, 1); }
+void BM_MinimumZoneK1(benchmark::State& state) { runSearch(state, 1, 1); }
+void BM_MinimumZoneK2(benchmark::State& state) { runSearch(state, 2, 1); }
+void BM_MinimumZoneK3(benchmark::State& state) { runSearch(state, 3, 1); }
 void BM_MinimumZoneK4(benchmark::State& state) { runSearch(state, 4, 1); }
 
+// Time per fit is the figure for the pair searches at large N (their
+// per-candidate figure counts every pair, of which few are measured); the
+// growth per doubling of N is the ratio of neighbouring rows.
 BENCHMARK(BM_ExhaustiveK1)->RangeMultiplier(10)->Range(100, 100000);
 BENCHMARK(BM_ExhaustiveK2)->RangeMultiplier(4)->Range(64, 4096);
-BENCHMARK(BM_ExhaustiveK3)->RangeMultiplier(2)->Range(32, 256);
-BENCHMARK(BM_SortedWindowsK4)->RangeMultiplier(2)->Range(32, 256);
-BENCHMARK(BM_SortedWindowsK16)->RangeMultiplier(2)->Range(32, 256);
-BENCHMARK(BM_MinimumZoneK0)->RangeMultiplier(2)->Range(32, 256);
-BENCHMARK(BM_MinimumZoneK4)->RangeMultiplier(2)->Range(32, 256);
+BENCHMARK(BM_ExhaustiveK3)->RangeMultiplier(2)->Range(32, 1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortedWindowsK4)->RangeMultiplier(2)->Range(32, 2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortedWindowsK5)->RangeMultiplier(2)->Range(32, 2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortedWindowsK6)->RangeMultiplier(2)->Range(32, 2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortedWindowsK16)->RangeMultiplier(2)->Range(32, 256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MinimumZoneK0)->RangeMultiplier(2)->Range(32, 131072)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MinimumZoneK0)->Arg(100000)->Unit(benchmark::kMillisecond);  // against BM_SumXY/100000
+BENCHMARK(BM_MinimumZoneK1)->RangeMultiplier(2)->Range(32, 16384)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MinimumZoneK2)->RangeMultiplier(2)->Range(32, 16384)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MinimumZoneK3)->RangeMultiplier(2)->Range(32, 16384)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MinimumZoneK4)->RangeMultiplier(2)->Range(32, 16384)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -65,6 +65,35 @@ void fit(benchmark::State& state, bool weighted) {
 void BM_PointToLineFit(benchmark::State& state) { fit(state, false); }
 void BM_PointToLineFitWeighted(benchmark::State& state) { fit(state, true); }
 
+// The vector entry on the same correspondences, held in runtime vectors
+// built before the timing: the array entry's time over this one is what the
+// array entry costs beyond the fit.
+void BM_PointToLineFitVector(benchmark::State& state) {
+    const int64_t n = state.range(0);
+    const Correspondences c = makeData(n);
+    kstd_vector_kmath_vect points;
+    kstd_vector_kmath_shapeFLine lines;
+    kstd_vector_kmath_vect_constructFromArray(&points, c.points.data(), static_cast<int32_t>(n));
+    kstd_vector_kmath_shapeFLine_construct(&lines, 0);
+    for (const kmath_shapeFLine& line : c.lines) {
+        kstd_vector_kmath_shapeFLine_pushBack(&lines, &line);
+    }
+    kmath_pointToLineFitParams params;
+    kmath_pointToLineFitParams_init(&params);
+    kmath_pointToLineFitResult result;
+    kmath_pointToLineFitResult_construct(&result);
+    for (auto _ : state) {
+        if (kmath_pointToLineFitVector(&params, &points, &lines, &result) != 0) {
+            state.SkipWithError("fit failed");
+            break;
+        }
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    kstd_vector_kmath_vect_destruct(&points);
+    kstd_vector_kmath_shapeFLine_destruct(&lines);
+}
+
 // The caller streams precomputed (alpha, beta, gamma) through the exported
 // update, then solves: one pass, no rms pass.
 void BM_PointToLineStreaming(benchmark::State& state) {
@@ -101,4 +130,5 @@ void BM_PointToLineStreaming(benchmark::State& state) {
 
 BENCHMARK(BM_PointToLineFit)->RangeMultiplier(10)->Range(100, 1000000)->ArgName("pairs");
 BENCHMARK(BM_PointToLineFitWeighted)->RangeMultiplier(10)->Range(100, 1000000)->ArgName("pairs");
+BENCHMARK(BM_PointToLineFitVector)->RangeMultiplier(10)->Range(100, 1000000)->ArgName("pairs");
 BENCHMARK(BM_PointToLineStreaming)->RangeMultiplier(10)->Range(100, 1000000)->ArgName("pairs");

@@ -62,6 +62,33 @@ void fit(benchmark::State& state, bool weighted) {
 void BM_PointToPointFit(benchmark::State& state) { fit(state, false); }
 void BM_PointToPointFitWeighted(benchmark::State& state) { fit(state, true); }
 
+// The vector entry on the same pairs, held in runtime vectors built before
+// the timing: the array entry's time over this one is what the array entry
+// costs beyond the fit.
+void BM_PointToPointFitVector(benchmark::State& state) {
+    const int64_t n = state.range(0);
+    const Pairs p = makePairs(n);
+    kstd_vector_kmath_vect to;
+    kstd_vector_kmath_vect from;
+    kstd_vector_kmath_vect_constructFromArray(&to, p.to.data(), static_cast<int32_t>(n));
+    kstd_vector_kmath_vect_constructFromArray(&from, p.from.data(), static_cast<int32_t>(n));
+    kmath_pointToPointFitParams params;
+    kmath_pointToPointFitParams_init(&params);
+    params.dof = static_cast<int32_t>(state.range(1));
+    kmath_pointToPointFitResult result;
+    kmath_pointToPointFitResult_construct(&result);
+    for (auto _ : state) {
+        if (kmath_pointToPointFitVector(&params, &to, &from, &result) != 0) {
+            state.SkipWithError("fit failed");
+            break;
+        }
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    kstd_vector_kmath_vect_destruct(&to);
+    kstd_vector_kmath_vect_destruct(&from);
+}
+
 // One pass that forms the fifteen raw sums: the least any fit must do.
 void BM_PointToPointSumsBaseline(benchmark::State& state) {
     const int64_t n = state.range(0);
@@ -104,4 +131,5 @@ void pairCounts(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_PointToPointFit)->Apply(pairCounts)->ArgNames({"pairs", "dof"});
 BENCHMARK(BM_PointToPointFitWeighted)->Apply(pairCounts)->ArgNames({"pairs", "dof"});
+BENCHMARK(BM_PointToPointFitVector)->Apply(pairCounts)->ArgNames({"pairs", "dof"});
 BENCHMARK(BM_PointToPointSumsBaseline)->RangeMultiplier(10)->Range(100, 1000000)->ArgName("pairs");

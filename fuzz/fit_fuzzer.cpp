@@ -7,6 +7,8 @@
 //  - a success leaves the result as the family's rules say (acceptance
 //    rule, left-out indices), a failure as its failure rules say, and the
 //    record valid for Result_destruct;
+//  - a success (status >= 0) leaves every output finite: shape, transform
+//    and rms;
 //  - a second call on the same input gives the same status and the same
 //    result, bit for bit;
 //  - when the input asks for it, a third call with the n-th allocation
@@ -82,6 +84,12 @@ Outcome callChecked(const FitEntry& entry, const PreparedInput& prepared, int64_
                                             : family.checkFailure(input, count, status, before.get(), result.get());
     if (!problem.empty()) {
         fail("status " + statusText(status) + ": " + problem);
+    }
+    if (status >= 0 && family.nonFiniteOutput != nullptr) {
+        const std::string nonFinite = family.nonFiniteOutput(result.get());
+        if (!nonFinite.empty()) {
+            fail("status " + statusText(status) + " with an output that is not finite: " + nonFinite);
+        }
     }
     Outcome outcome{status, result.snapshot(), reached};
     if (result.destruct() < 0) {

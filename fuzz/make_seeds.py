@@ -103,6 +103,52 @@ LINE_REGRESSIONS = {
     "sorted_windows_one_kept_of_many": line_input(near_line(9), ignore=7),
 }
 
+def near_ellipse(n, outliers=(), cx=20.0, cy=-10.0, a=4.0, b=2.5):
+    pts = []
+    for i in range(n):
+        t = 2.0 * math.pi * i / n
+        w = 1.0 + 0.01 * ((i * 7) % 5 - 2)
+        x, y = cx + a * w * math.cos(t), cy + b * w * math.sin(t)
+        if i in outliers:
+            x += 6.0 + 3.0 * outliers.index(i)
+        pts.append((x, y))
+    return pts
+
+
+ELLIPSE_SEEDS = {
+    "all_points": line_input(near_ellipse(10)),
+    "exclude1": line_input(near_ellipse(8, outliers=(3,)), ignore=1),
+    "exclude2": line_input(near_ellipse(9, outliers=(1, 6)), ignore=2),
+    "exclude3": line_input(near_ellipse(10, outliers=(0, 4, 8)), ignore=3, threshold=0.25),
+    "fewest_points": line_input(near_ellipse(7), ignore=2),
+    "too_few_points": line_input(near_ellipse(5), ignore=1),
+    "five_points": line_input(near_ellipse(5)),
+    "circle": line_input([(math.cos(0.5 * i), math.sin(0.5 * i)) for i in range(8)]),
+    "collinear": line_input([(0.5 * i, 3.0 - 0.25 * i) for i in range(7)]),
+    "collinear_search": line_input([(0.5 * i, 3.0 - 0.25 * i) for i in range(8)], ignore=2),
+    "square_doubled": line_input([(0.0, 0.0), (1.0, 0.0), (1.0, 1.0), (0.0, 1.0), 0]),
+    "same_y": line_input([(float(i), 2.0) for i in range(6)]),
+    "coincident": line_input([(2.5, -1.5), 0, 0, 0, 0, 0], ignore=1),
+    "nan_point": line_input(near_ellipse(8)[:3] + [("nan", 1.0)] + near_ellipse(8)[4:], ignore=1),
+    "inf_point": line_input([(1.0, "inf")] + near_ellipse(7)),
+    "huge_points": line_input([("1e300", 0.0), (0.0, "1e300"), ("-1e300", 1.0), ("max", "-max"), (1.0, 2.0)]),
+    "denormal_points": line_input([("denorm", 0.0), (0.0, "denorm"), ("-denorm", "denorm"), ("min", 0.0), (0.0, 0.0)]),
+    "far_from_origin": line_input(near_ellipse(8, cx=1e6, cy=2e6, a=0.5, b=0.25), ignore=1),
+    "tiny": line_input(near_ellipse(8, cx=0.0, cy=0.0, a=1e-5, b=6e-6)),
+    "fixed_point_range": line_input(near_ellipse(8, cx=0.0, cy=0.0, a=5000.0, b=4000.0)),
+    "fixed_point_boundary": line_input(near_ellipse(8, cx=0.0, cy=0.0, a=3444.0, b=3000.0)),
+    "nan_threshold": line_input(near_ellipse(6), threshold="nan"),
+    "negative_threshold": line_input(near_ellipse(6), threshold=-1.0),
+    "zero_threshold": line_input(near_ellipse(6), threshold=0.0),
+    "negative_ignore_count": line_input(near_ellipse(6), ignore=-1),
+    "huge_ignore_count": line_input(near_ellipse(6), ignore=2**31 - 1),
+    "negative_array_count": line_input(near_ellipse(6), array_count=-2),
+    "empty": b"",
+    "refuse_first": line_input(near_ellipse(8), refuse=1, ignore=1),
+    "refuse_fifth": line_input(near_ellipse(9), refuse=5, ignore=2),
+}
+
+
 def length_byte(delta):
     """The size byte of a second array: 0 for the points' length, else -2 .. +2 off it."""
     return 0 if delta == 0 else 0xE0 + delta + 2
@@ -346,6 +392,38 @@ def circle_seeds(reads):
         "refuse_first": seed(near_circle(outliers=(3,)), refuse=1, ignore=1),
         "refuse_second": seed(near_circle(), refuse=2, method=4),
         "empty": b"",
+        "fixed_radius_search2": seed(near_circle(outliers=(2, 7)), ignore=2, mode=1, radius=3.0),
+        "fixed_radius_zero": seed(near_circle(), mode=1, radius=0.0),
+        "fixed_radius_wrong": seed(near_circle(), mode=1, radius=6.0),
+        "fixed_radius_short_arc": seed([(10.0 + 10.0 * math.cos(0.001 * i), 20.0 + 10.0 * math.sin(0.001 * i))
+                                        for i in range(12)], mode=1, radius=10.0),
+        "fixed_radius_collinear": seed(line, ignore=1, mode=1, radius=3.0),
+        "fixed_radius_huge": seed(near_circle(), mode=1, radius="1e300"),
+        "fixed_radius_inf": seed(near_circle(), mode=1, radius="inf"),
+        "refine_search2": seed(near_circle(outliers=(2, 7)), ignore=2, refine=1),
+        "refine_taubin": seed(near_circle(), method=2, refine=1),
+        "refine_fixed_radius": seed(near_circle(), mode=1, radius=2.5, refine=1),
+        "refine_fixed_radius_search": seed(near_circle(outliers=(2, 7)), ignore=2, mode=1, radius=3.0, refine=1),
+        "refine_fixed_radius_pratt": seed(near_circle(), mode=1, method=1, radius=3.0, refine=1),
+        "refine_point_at_centre": seed(near_circle(8) + [(1.0, -2.0)], refine=1),
+        "refine_huge_points": seed([("1e300", 0.0), (0.0, "1e300"), ("-1e300", 1.0), ("max", "-max")], refine=1),
+        "refuse_refine": seed(near_circle(outliers=(3,)), refuse=3, ignore=1, mode=1, radius=3.0, refine=1),
+        "fixed_radius_search2": seed(near_circle(outliers=(2, 7)), ignore=2, mode=1, radius=3.0),
+        "fixed_radius_zero": seed(near_circle(), mode=1, radius=0.0),
+        "fixed_radius_wrong": seed(near_circle(), mode=1, radius=6.0),
+        "fixed_radius_short_arc": seed([(10.0 + 10.0 * math.cos(0.001 * i), 20.0 + 10.0 * math.sin(0.001 * i))
+                                        for i in range(12)], mode=1, radius=10.0),
+        "fixed_radius_collinear": seed(line, ignore=1, mode=1, radius=3.0),
+        "fixed_radius_huge": seed(near_circle(), mode=1, radius="1e300"),
+        "fixed_radius_inf": seed(near_circle(), mode=1, radius="inf"),
+        "refine_search2": seed(near_circle(outliers=(2, 7)), ignore=2, refine=1),
+        "refine_taubin": seed(near_circle(), method=2, refine=1),
+        "refine_fixed_radius": seed(near_circle(), mode=1, radius=2.5, refine=1),
+        "refine_fixed_radius_search": seed(near_circle(outliers=(2, 7)), ignore=2, mode=1, radius=3.0, refine=1),
+        "refine_fixed_radius_pratt": seed(near_circle(), mode=1, method=1, radius=3.0, refine=1),
+        "refine_point_at_centre": seed(near_circle(8) + [(1.0, -2.0)], refine=1),
+        "refine_huge_points": seed([("1e300", 0.0), (0.0, "1e300"), ("-1e300", 1.0), ("max", "-max")], refine=1),
+        "refuse_refine": seed(near_circle(outliers=(3,)), refuse=3, ignore=1, mode=1, radius=3.0, refine=1),
     }
     if "weights" in reads:
         seeds["zero_weights"] = seed(near_circle(), weights=[0.0] * 10)
@@ -356,12 +434,42 @@ def circle_seeds(reads):
     return seeds
 
 
+def centre_refinement_seeds():
+    """The start centre is the first from-point, the radius the parameters' fixedRadius."""
+    def seed(points, start=(1.2, -1.9), radius=3.0, **kw):
+        return pairwise_input(("from",), points, from_points=[start] + [(0.0, 0.0)] * (len(points) - 1),
+                              radius=radius, **kw)
+
+    return {
+        "refine": seed(near_circle()),
+        "negative_radius": seed(near_circle(), radius=-3.0),
+        "zero_radius": seed(near_circle(), radius=0.0),
+        "nan_radius": seed(near_circle(), radius="nan"),
+        "inf_radius": seed(near_circle(), radius="inf"),
+        "tiny_radius": seed(near_circle(), radius="1e-300"),
+        "far_start": seed(near_circle(), start=(1e6, -1e6)),
+        "three_points": seed(near_circle(3)),
+        "two_points": seed(near_circle(2)),
+        "coincident": seed([(2.5, -1.5), 0, 0, 0, 0]),
+        "nan_point": seed([(0.0, 0.0), ("nan", 1.0)] + near_circle(5)),
+        "huge_points": seed([("1e300", 0.0), (0.0, "1e300"), ("-1e300", 1.0), ("max", "-max")], radius=1.0),
+        "far_from_origin": seed([(1e6 + x, 1e6 + y) for x, y in near_circle(8)], start=(1e6 + 1.0, 1e6 - 2.0)),
+        "negative_count": seed(near_circle(), array_count=-1),
+        "refuse_first": seed(near_circle(), refuse=1),
+        "refuse_third": seed(near_circle(), refuse=3),
+        "empty": b"",
+    }
+
+
 CIRCLE = circle_seeds(())
 CIRCLE_WEIGHTED = circle_seeds(("weights",))
 
 SEEDS = {
     "kmath_lineFit": (LINE_SEEDS, LINE_REGRESSIONS),
     "kmath_lineFitVector": (LINE_SEEDS, LINE_REGRESSIONS),
+    "kmath_ellipseFit": (ELLIPSE_SEEDS, {}),
+    "kmath_ellipseFitVector": (ELLIPSE_SEEDS, {}),
+    "kmath_ellipseFit32_8": (ELLIPSE_SEEDS, {}),
     "kmath_parabolaFitVector": (PARABOLA, {}),
     "kmath_parabolaFitWeightedVector": (PARABOLA_WEIGHTED, {}),
     "kmath_pointToPointFit": (POINT_TO_POINT, {}),
@@ -379,6 +487,7 @@ SEEDS = {
     "kmath_circleFitWeightedVector": (CIRCLE_WEIGHTED, {}),
     "kf_algebraicCircleFitWeighted": (CIRCLE_WEIGHTED, {}),
     "kf_algebraicCircleFitWeightedVector": (CIRCLE_WEIGHTED, {}),
+    "kmath_refineCircleFixedRadiusCenterPosition": (centre_refinement_seeds(), {}),
 }
 
 

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds korfit and fits a line to the bundled sample points.
+# Builds the korfit program and runs its demo: every fit family of this build
+# on the bundled sample data (examples/data/), printing each report and
+# writing one SVG picture per fit into build/korfit-demo/ (or the folder
+# given as the first argument).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset dev >/dev/null
-cmake --build build/dev --target fit_line
-./build/dev/examples/fit_line examples/data/line_points.txt "$@"
+cmake --build build/dev --target korfit_cli
+./build/dev/tools/korfit/korfit demo "${1:-build/korfit-demo}"

@@ -2,7 +2,8 @@
 # Installs the Debian packages korfit builds with, if any is missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ gcc binutils pkgconf libeigen3-dev libgtest-dev libgmock-dev libbenchmark-dev
+packages=(cmake ninja-build g++ gcc binutils pkgconf libeigen3-dev libgtest-dev libgmock-dev libbenchmark-dev python3
+          pybind11-dev python3-dev python3-numpy python3-pytest
           ${KORFIT_EXTRA_PACKAGES:-})
 # `setup.sh fuzz`: clang with libFuzzer and its sanitizer runtimes (scripts/fuzz.sh).
 if [ "${1:-}" = "fuzz" ]; then

@@ -185,15 +185,17 @@ KORFIT_API kStatus kmath_circleFitWeighted(const kmath_vect* points, int32_t cou
             return kmath_errNegativeWeight;
         }
     }
-    // The weighted fits give a free radius; a fixed radius without the
-    // refinement to impose it is refused rather than ignored.
-    if (params->mode == kModeFixedRadius && params->algebraicMethod == 0 && params->refine == 0) {
-        return kmath_errBadMode;
-    }
     if (params->algebraicMethod != 0) {
         KORFIT_CHECK(kmath_circleFitAlgebraic(points, count, weights, params->algebraicMethod, result));
     } else {
         KORFIT_CHECK(weightedKasaFit(points, count, weights, result));
+        if (params->mode == kModeFixedRadius) {
+            // The weighted Kasa centre with the fixed radius, as the
+            // unweighted fixed-radius path gives the Kasa centre.
+            result->radius = params->fixedRadius;
+            const kmath_circle circle = circleOf(*result);
+            KORFIT_CHECK(kmath_circleFitRmsWeighted(&circle, points, count, weights, &result->rms));
+        }
     }
     if (params->refine != 0) {
         KORFIT_CHECK(kmath_circleFitRefine(points, weights, count, params, result, result));

@@ -15,6 +15,13 @@ constexpr double kRelativeDeterminantTolerance = 1e-12;
 
 }  // namespace
 
+bool circleMomentMatrixIsSingular(double det, double sxx, double syy, double sx, double sy, double s) {
+    // The scatter about the centroid: the same for every origin.
+    const double scatter = sxx + syy - (sx * sx + sy * sy) / s;
+    const double tolerance = scatter * scatter * kRelativeDeterminantTolerance;
+    return kmath_double_epsilonEqual(det, 0.0, tolerance) != 0;
+}
+
 kStatus kmath_circleMoments_init(kmath_circleMoments* moments) {
     *moments = kmath_circleMoments{};
     return kmath_vect_init(&moments->origin, 0.0, 0.0);
@@ -42,10 +49,7 @@ kStatus kmath_circleMoments_solve(const kmath_circleMoments* moments, kmath_circ
     const double c22 = sxx * syy - sxy * sxy;
     const double det = sxx * c00 + sxy * c01 + sx * c02;
 
-    // The scatter about the centroid: the same for every origin.
-    const double scatter = szz - (sx * sx + sy * sy) / s;
-    const double tolerance = scatter * scatter * kRelativeDeterminantTolerance;
-    if (kmath_double_epsilonEqual(det, 0.0, tolerance) != 0) {
+    if (circleMomentMatrixIsSingular(det, sxx, syy, sx, sy, s)) {
         return kmath_errDegenerate;
     }
 

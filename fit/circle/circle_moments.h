@@ -86,6 +86,14 @@ inline kStatus kmath_circleMoments_remove(kmath_circleMoments* m, const kmath_ve
     return 0;
 }
 
+// The singularity test of the moment matrix M = ((Sxx, Sxy, Sx), (Sxy, Syy,
+// Sy), (Sx, Sy, S)) with determinant det: true when
+//     |det M| <= 1e-12 * (Sxx + Syy - (Sx^2 + Sy^2) / S)^2,
+// the squared scatter about the points' centroid, so that the test, like
+// det M, does not depend on the origin of the sums. Shared by every solve of
+// such sums (the free- and the fixed-radius windows).
+bool circleMomentMatrixIsSingular(double det, double sxx, double syy, double sx, double sy, double s);
+
 // The least-squares circle of the sums, in the caller's coordinates.
 //
 // kmath_errDegenerate when the weight sum is 0 or NaN; when the system is

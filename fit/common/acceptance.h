@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "common/finite_result.h"
 #include "korfit/status.h"
+#include "korrt/geometry.h"
 
 namespace korfit {
 
@@ -21,12 +23,14 @@ inline bool isBelowZero(double value) {
 }
 
 // The last step of the pairwise fits: stores the residual and the acceptance
-// flag. A residual that is not finite (non-finite data, negative weights
-// whose weighted square sum is negative, overflow) describes no fit: it fails
-// with kmath_errUnderdetermined instead of being reported, and accepted, as a
-// result; nothing is written then.
-inline kStatus storeFiniteResidual(double rms, double threshold, double* rmsOut, int32_t* acceptedOut) {
-    if (!std::isfinite(rms)) {
+// flag. A residual or transform that is not finite (non-finite data,
+// negative weights whose weighted square sum is negative, overflow)
+// describes no fit: it fails with kmath_errUnderdetermined instead of being
+// reported, and accepted, as a result; rms and accepted are not written then.
+inline kStatus storeFiniteResidual(const kmath_xformLinear& transform, double rms, double threshold, double* rmsOut,
+                                   int32_t* acceptedOut) {
+    const kmath_matrix& m = transform.matrix;
+    if (!allFinite(rms, m.m00, m.m01, m.m10, m.m11, transform.translation.x, transform.translation.y)) {
         return kmath_errUnderdetermined;
     }
     *rmsOut = rms;

@@ -1,6 +1,16 @@
 // The three line-fit algorithms behind kmath_lineFitVector. Each takes the
 // point vector and ignoreCount and writes the result's line, rms and
 // ignoredIndices through the given pointers.
+//
+// Points with a NaN or infinite coordinate: with ignoreCount k >= 1, and in
+// the minimum zone for every k, such points are left out first (they fit no
+// line, so they are the worst points there are) and the search chooses the
+// remaining k - m points among the finite ones; the left-out non-finite
+// indices are merged into the ascending list of the exhaustive search, and
+// follow the trimmed points of the pair searches (ascending, where the index
+// sort puts NaN keys). More non-finite points than k: kmath_errDegenerate
+// before any candidate is evaluated (rms +infinity, line and ignoredIndices
+// untouched). For finite points nothing changes.
 #pragma once
 
 #include "korrt/vectors.h"

@@ -5,6 +5,8 @@
 
 #include "common/cleanup_scope.h"
 #include "line/point_dot_index.h"
+#include "line/poll_budget.h"
+#include "line/search_points.h"
 #include "korrt/geometry.h"
 #include "korrt/sys.h"
 
@@ -12,36 +14,55 @@ namespace korfit::line {
 
 enum class NormalLength { Raw, Unit };
 
-// For every pair (J, M), J < M: d = P[M] - P[J], normal u = (-d.y, d.x)
-// (made a unit vector when asked), pairs with u exactly 0 skipped; every
-// element i receives (P[i], dot(P[i], u), i) and the elements are sorted by
-// descending key; then visit(d, elements) runs. The cancellation poll runs
-// once before each J. The first negative status (poll, runtime, visit) ends
-// the loops and is returned.
+// The normal u = (-d.y, d.x) of d = P[M] - P[J], made a unit vector when
+// asked; false when u is exactly 0 (the pair is skipped).
+inline kStatus pairNormal(const kmath_vect& first, const kmath_vect& second, NormalLength normalLength,
+                          kmath_vect* d, kmath_vect* u, bool* usable) {
+    KORFIT_CHECK(kmath_vect_initSubtract(d, &second, &first));
+    KORFIT_CHECK(kmath_vect_init(u, -d->y, d->x));
+    *usable = !(u->x == 0.0 && u->y == 0.0);
+    if (*usable && normalLength == NormalLength::Unit) {
+        KORFIT_CHECK(kmath_vect_getUnit(u, u));
+    }
+    return 0;
+}
+
+// Every element i receives (P[i], dot(P[i], u), input index of i); the
+// elements are then sorted by descending key.
+inline kStatus fillSorted(const SearchPoints& set, const kmath_vect& u, kmath_pointDotIndex* elements) {
+    for (int32_t i = 0; i < set.count; ++i) {
+        kmath_pointDotIndex& element = elements[i];
+        element.point = set.points[i];
+        element.index = set.indexOf(i);
+        element.padding = 0;
+        KORFIT_CHECK(kmath_vect_dot(&set.points[i], &u, &element.key));
+    }
+    sortByDescendingKey(elements, set.count);
+    return 0;
+}
+
+// For every pair (J, M), J < M, of the set's points with a usable normal u:
+// the elements filled and sorted across u, then visit(d, elements) runs,
+// which evaluates `candidatesPerPair` candidates. The cancellation poll runs
+// once before each J and again within a pass whenever the candidates since
+// the last poll would exceed PollBudget's limit. The first negative status
+// (poll, runtime, visit) ends the loops and is returned.
 template <class Visit>
-kStatus forEachPairDirection(const kmath_vect* points, int32_t count, kmath_pointDotIndex* elements,
-                             NormalLength normalLength, Visit&& visit) {
-    for (int32_t j = 0; j < count; ++j) {
-        KORFIT_CHECK(ksys_attention_check());
-        for (int32_t m = j + 1; m < count; ++m) {
+kStatus forEachPairDirection(const SearchPoints& set, kmath_pointDotIndex* elements, NormalLength normalLength,
+                             int64_t candidatesPerPair, Visit&& visit) {
+    PollBudget budget;
+    for (int32_t j = 0; j < set.count; ++j) {
+        KORFIT_CHECK(budget.poll());
+        for (int32_t m = j + 1; m < set.count; ++m) {
             kmath_vect d;
             kmath_vect u;
-            KORFIT_CHECK(kmath_vect_initSubtract(&d, &points[m], &points[j]));
-            KORFIT_CHECK(kmath_vect_init(&u, -d.y, d.x));
-            if (u.x == 0.0 && u.y == 0.0) {
+            bool usable = false;
+            KORFIT_CHECK(pairNormal(set.points[j], set.points[m], normalLength, &d, &u, &usable));
+            if (!usable) {
                 continue;
             }
-            if (normalLength == NormalLength::Unit) {
-                KORFIT_CHECK(kmath_vect_getUnit(&u, &u));
-            }
-            for (int32_t i = 0; i < count; ++i) {
-                kmath_pointDotIndex& element = elements[i];
-                element.point = points[i];
-                element.index = i;
-                element.padding = 0;
-                KORFIT_CHECK(kmath_vect_dot(&points[i], &u, &element.key));
-            }
-            sortByDescendingKey(elements, count);
+            KORFIT_CHECK(budget.spend(candidatesPerPair));
+            KORFIT_CHECK(fillSorted(set, u, elements));
             KORFIT_CHECK(visit(d, elements));
         }
     }
@@ -49,10 +70,10 @@ kStatus forEachPairDirection(const kmath_vect* points, int32_t count, kmath_poin
 }
 
 // Fills `scratch` with the indices of the elements outside the window
-// [first, first + kept) (those before it, then those after it) and assigns
-// them to `ignoredIndices`.
+// [first, first + kept) (those before it, then those after it), followed by
+// the set's non-finite points, and assigns them to `ignoredIndices`.
 inline kStatus storeTrimmedIndices(const kmath_pointDotIndex* elements, int32_t count, int32_t first, int32_t kept,
-                                   kstd_vector32* scratch, kstd_vector32* ignoredIndices) {
+                                   const SearchPoints& set, kstd_vector32* scratch, kstd_vector32* ignoredIndices) {
     int32_t* out = nullptr;
     KORFIT_CHECK(kstd_vector32_getBegin(scratch, &out));
     int32_t next = 0;
@@ -61,6 +82,9 @@ inline kStatus storeTrimmedIndices(const kmath_pointDotIndex* elements, int32_t 
     }
     for (int32_t i = first + kept; i < count; ++i) {
         out[next++] = elements[i].index;
+    }
+    for (int32_t i = 0; i < set.nonFiniteCount; ++i) {
+        out[next++] = set.nonFinite[i];
     }
     return kstd_vector32_assign(ignoredIndices, scratch);
 }

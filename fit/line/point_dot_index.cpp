@@ -1,6 +1,7 @@
 #include "line/point_dot_index.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 
 namespace korfit::line {
@@ -48,9 +49,15 @@ kStatus destructPointDotIndexVector(kstd_vector_kmath_pointDotIndexShareable* v)
     return kstd_vector__destruct(v);
 }
 
+// The comparator is a strict total order (equal keys fall back to the
+// distinct input indices), so every correct sort gives the same sequence;
+// std::sort with the comparator inlined does it at a fraction of qsort's
+// cost per comparison.
 void sortByDescendingKey(kmath_pointDotIndex* elements, int32_t count) {
     if (count > 1) {
-        std::qsort(elements, static_cast<size_t>(count), sizeof(kmath_pointDotIndex), kmath_comparePointDotIndex);
+        std::sort(elements, elements + count, [](const kmath_pointDotIndex& a, const kmath_pointDotIndex& b) {
+            return kmath_comparePointDotIndex(&a, &b) < 0;
+        });
     }
 }
 

@@ -1,6 +1,14 @@
 // Least-squares line leaving out k >= 4 points: for every pair direction the
 // points are sorted across it and the k + 1 windows of N - k consecutive
 // points are fitted, their moments sliding with the window.
+//
+// From 32 points on (and while k is at most a quarter of them), a pair is
+// first screened on the points of the first k + 1 convex layers
+// (window_screen.h) and sorted only when one of its windows may beat the
+// best so far by more than rounding. Pairs are visited in the same order and
+// every sorted pair is fitted exactly as before, so the result is a window
+// of the full search whose residual is the best one's to within rounding
+// (the same one, unless several windows tie within rounding).
 #include <cmath>
 #include <limits>
 
@@ -9,36 +17,52 @@
 #include "line/line_algorithms.h"
 #include "line/line_moments.h"
 #include "line/pair_directions.h"
+#include "line/convex_layers.h"
+#include "line/search_points.h"
+#include "line/window_screen.h"
 
 namespace korfit::line {
 
 kStatus kmath_lineFitSortedWindows(const kstd_vector_kmath_vect* points, int32_t ignoreCount, kmath_shapeFLine* line,
                                    double* rms, kstd_vector32* ignoredIndices) {
     *rms = std::numeric_limits<double>::infinity();
-    int32_t count = 0;
+    int32_t inputCount = 0;
     const kmath_vect* begin = nullptr;
-    KORFIT_CHECK(kstd_vector_kmath_vect_getBeginSizeConst(points, &begin, &count));
-    const int32_t k = ignoreCount;
+    KORFIT_CHECK(kstd_vector_kmath_vect_getBeginSizeConst(points, &begin, &inputCount));
     // Every window needs two points; checked before anything is created, so
     // that the window sizes below are positive.
-    if (count - k < 2) {
+    if (inputCount - ignoreCount < 2) {
         return kmath_errDegenerate;
     }
-    const int32_t kept = count - k;
+    const int32_t kept = inputCount - ignoreCount;
 
-    CleanupScope<4> scope;
+    CleanupScope<8> scope;
     kstd_vector_kmath_pointDotIndexShareable index;
     kstd_vector_kmath_vect window;
     kstd_vector_kmath_vect bestWindow;
     kstd_vector32 scratch;
-    KORFIT_TRY(scope, constructPointDotIndexVector(&index, count));
+    KORFIT_TRY(scope, constructPointDotIndexVector(&index, inputCount));
     scope.add<destructPointDotIndexVector>(0, kmath_cleanupAlways, &index);
     KORFIT_TRY(scope, kstd_vector_kmath_vect_construct(&window, kept));
     scope.add<kstd_vector_kmath_vect_destruct>(1, kmath_cleanupAlways, &window);
     KORFIT_TRY(scope, kstd_vector_kmath_vect_construct(&bestWindow, kept));
     scope.add<kstd_vector_kmath_vect_destruct>(2, kmath_cleanupAlways, &bestWindow);
-    KORFIT_TRY(scope, kstd_vector32_construct(&scratch, k));
+    KORFIT_TRY(scope, kstd_vector32_construct(&scratch, ignoreCount));
     scope.add<kstd_vector32_destruct>(3, kmath_cleanupAlways, &scratch);
+
+    // Non-finite points are left out first (they would poison every window
+    // holding them); the windows trim the remaining k' from the finite rest.
+    kstd_vector_kmath_vect finite;
+    kstd_vector32 finiteIndices;
+    kstd_vector32 screenInts;
+    kstd_vector_kmath_pointDotIndexShareable screenExtremes;
+    SearchPoints set;
+    KORFIT_TRY(scope, splitNonFinite(begin, inputCount, scope, 4, 5, &finite, &finiteIndices, &set));
+    if (set.nonFiniteCount > ignoreCount) {
+        return scope.finish(kmath_errDegenerate);
+    }
+    const int32_t count = set.count;
+    const int32_t k = ignoreCount - set.nonFiniteCount;
 
     void* indexBegin = nullptr;
     kmath_vect* windowPoints = nullptr;
@@ -46,8 +70,9 @@ kStatus kmath_lineFitSortedWindows(const kstd_vector_kmath_vect* points, int32_t
     KORFIT_TRY(scope, kstd_vector_kmath_vect_getBegin(&window, &windowPoints));
     auto* elements = static_cast<kmath_pointDotIndex*>(indexBegin);
 
-    const kmath_vect origin = begin[0];  // all window moments are taken about it
+    const kmath_vect origin = set.points[0];  // all window moments are taken about it
     bool found = false;
+    double bestSum = std::numeric_limits<double>::infinity();
     kmath_shapeFLine bestLine;
     auto fitWindows = [&](const kmath_vect&, kmath_pointDotIndex* sorted) -> kStatus {
         kmath_lineMoments moments = lineMomentsAbout(origin);
@@ -78,15 +103,66 @@ kStatus kmath_lineFitSortedWindows(const kstd_vector_kmath_vect* points, int32_t
             const double windowRms = std::sqrt(std::fabs(sum) / kept);
             if (windowRms < *rms) {
                 *rms = windowRms;
+                bestSum = std::fabs(sum);
                 bestLine = candidate;
                 found = true;
                 KORFIT_CHECK(kstd_vector_kmath_vect_assign(&bestWindow, &window));
-                KORFIT_CHECK(storeTrimmedIndices(sorted, count, l, kept, &scratch, ignoredIndices));
+                KORFIT_CHECK(storeTrimmedIndices(sorted, count, l, kept, set, &scratch, ignoredIndices));
             }
         }
         return 0;
     };
-    KORFIT_TRY(scope, forEachPairDirection(begin, count, elements, NormalLength::Raw, fitWindows));
+    constexpr int32_t kSmallestScreenedSearch = 32;
+    if (count < kSmallestScreenedSearch || 4 * (k + 1) > count) {
+        KORFIT_TRY(scope, forEachPairDirection(set, elements, NormalLength::Raw, k + 1, fitWindows));
+    } else {
+        // The points of the first k + 1 layers: ints holds layerOf, order,
+        // chain (2 count + 2), hull, the layer points and the shallow points.
+        kstd_vector32& ints = screenInts;
+        KORFIT_TRY(scope, count <= (INT32_MAX - 2) / 7 ? 0 : ksys_errOutOfMemory);
+        KORFIT_TRY(scope, kstd_vector32_construct(&ints, 7 * count + 2));
+        scope.add<kstd_vector32_destruct>(6, kmath_cleanupAlways, &ints);
+        KORFIT_TRY(scope, constructPointDotIndexVector(&screenExtremes, 2 * (k + 1)));
+        scope.add<destructPointDotIndexVector>(7, kmath_cleanupAlways, &screenExtremes);
+        int32_t* layerOf = nullptr;
+        void* extremesBegin = nullptr;
+        KORFIT_TRY(scope, kstd_vector32_getBegin(&ints, &layerOf));
+        KORFIT_TRY(scope, kstd_vector__getBegin(&screenExtremes, &extremesBegin));
+        int32_t* order = layerOf + count;
+        int32_t* chain = order + count;
+        int32_t* hull = chain + 2 * count + 2;
+        int32_t* layer = hull + count;
+        int32_t* shallow = layer + count;
+        const int32_t shallowCount = keepShallowPoints(set.points, count, k + 1, shallow, layerOf);
+        int32_t hullCount = 0;
+        peelConvexLayers(set.points, shallow, shallowCount, k + 1, layerOf, order, chain, hull, &hullCount);
+        int32_t layerCount = 0;
+        for (int32_t i = 0; i < shallowCount; ++i) {
+            if (layerOf[shallow[i]] != 0) {
+                layer[layerCount++] = shallow[i];
+            }
+        }
+        const WindowScreen screen(set, k, layer, layerCount, static_cast<kmath_pointDotIndex*>(extremesBegin));
+        PollBudget budget;
+        for (int32_t j = 0; j < count; ++j) {
+            KORFIT_TRY(scope, budget.poll());
+            for (int32_t m = j + 1; m < count; ++m) {
+                kmath_vect d;
+                kmath_vect u;
+                bool usable = false;
+                KORFIT_TRY(scope, pairNormal(set.points[j], set.points[m], NormalLength::Raw, &d, &u, &usable));
+                if (!usable) {
+                    continue;
+                }
+                KORFIT_TRY(scope, budget.spend(k + 1));
+                if (!screen.worthSorting(u, bestSum)) {
+                    continue;
+                }
+                KORFIT_TRY(scope, fillSorted(set, u, elements));
+                KORFIT_TRY(scope, fitWindows(d, elements));
+            }
+        }
+    }
     if (!found) {
         return scope.finish(kmath_errDegenerate);
     }

@@ -124,7 +124,15 @@ KORFIT_API kStatus kmath_pointToLineFitRmsError_(const kfit_pointLineVals* vals,
     e += v.q44 * u[4] * u[4] + v.q45 * u[4] * u[5] + v.l4 * u[4];
     e += v.q55 * u[5] * u[5] + v.l5 * u[5];
     e += v.k0;
-    *rms = (v.weightSum > 0.0 && e >= 0.0) ? std::sqrt(e / v.weightSum) : 0.0;
+    const double value = (v.weightSum > 0.0 && e >= 0.0) ? std::sqrt(e / v.weightSum) : 0.0;
+    // An objective that is not finite (sums or a transform that overflow or
+    // are not numbers), or one whose quotient by the weight sum overflows,
+    // has no rms: refused, rather than reported as an rms of infinity or,
+    // for NaN, of 0.
+    if (!std::isfinite(e) || !std::isfinite(value)) {
+        return kmath_errUnderdetermined;
+    }
+    *rms = value;
     return 0;
 }
 

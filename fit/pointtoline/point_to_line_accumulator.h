@@ -17,4 +17,9 @@ struct TransformParameters {
 
 TransformParameters parametersOf(const kmath_xformLinear& transform);
 
+// kmath_pointToLineFit6Dof_ (arguments not null), also reporting the
+// condition number of the normal equations it solved (>= 1), with which the
+// transform's relative error grows.
+kStatus solveSixDof(const kfit_pointLineVals* vals, kmath_xformLinear* transform, double* condition);
+
 }  // namespace korfit::pointtoline

@@ -3,6 +3,7 @@
 
 #include "common/acceptance.h"
 #include "common/cleanup_scope.h"
+#include "common/null_arrays.h"
 #include "common/vector_forwarding.h"
 #include "korfit/point_to_line_fit.h"
 #include "korrt/sys.h"
@@ -20,8 +21,8 @@ constexpr int32_t kAffineDof = 6;
 // sine, cosine and signed distance of the origin give alpha = -sin,
 // beta = cos, gamma = -delta; the point enters shifted by the frame's
 // reference.
-kStatus accumulate(const kmath_vect* points, const kmath_shapeFLine* lines, const double* weights, int32_t count,
-                   const PointToLineFrame& frame, kfit_pointLineVals* vals) {
+kStatus accumulate(const kmath_vect* points, const kmath_shapeFLine* lines, const ScaledWeights& weights,
+                   int32_t count, const PointToLineFrame& frame, kfit_pointLineVals* vals) {
     KORFIT_CHECK(kfit_pointLineVals_init_(vals));
     const kmath_vect origin{0.0, 0.0};
     for (int32_t i = 0; i < count; ++i) {
@@ -33,7 +34,7 @@ kStatus accumulate(const kmath_vect* points, const kmath_shapeFLine* lines, cons
         KORFIT_CHECK(kmath_shapeFLine_distanceFrom(&lines[i], &origin, &delta));
         const double x = points[i].x - frame.reference.x;
         const double y = points[i].y - frame.reference.y;
-        if (weights != nullptr) {
+        if (weights.present()) {
             KORFIT_CHECK(kmath_pointToLineFitUpdateValsWeighted_(-sine, cosine, -delta, x, y, weights[i], vals));
         } else {
             KORFIT_CHECK(kmath_pointToLineFitUpdateVals(-sine, cosine, -delta, x, y, vals));
@@ -42,10 +43,10 @@ kStatus accumulate(const kmath_vect* points, const kmath_shapeFLine* lines, cons
     return 0;
 }
 
-// The body of all four entries. weights may be null (unweighted fit); the
+// The body of all four entries. callerWeights may be null (unweighted fit); the
 // arrays are read only for count > 0.
 kStatus kmath_pointToLineFitCore(const kmath_pointToLineFitParams* params, const kmath_vect* points,
-                                 const kmath_shapeFLine* lines, const double* weights, int32_t count,
+                                 const kmath_shapeFLine* lines, const double* callerWeights, int32_t count,
                                  kmath_pointToLineFitResult* result) {
     if (isBelowZero(params->rmsThreshold)) {
         return kmath_errRmsThreshold;
@@ -54,27 +55,33 @@ kStatus kmath_pointToLineFitCore(const kmath_pointToLineFitParams* params, const
         return kmath_errBadMode;
     }
 
+    // Weights enter rescaled to unit size, so that no sum of their products
+    // underflows or overflows whatever their scale.
+    const ScaledWeights weights = ScaledWeights::of(callerWeights, count);
     PointToLineFrame frame = referenceFrame(points, count);
     kfit_pointLineVals vals;
     KORFIT_CHECK(accumulate(points, lines, weights, count, frame, &vals));
     scaleAccumulatedPoints(&vals, &frame);
 
     kmath_xformLinear solved;
-    KORFIT_CHECK(kmath_pointToLineFit6Dof_(&vals, &solved));
+    double condition = 1.0;
+    KORFIT_CHECK(solveSixDof(&vals, &solved, &condition));
     result->transform = foldBack(solved, frame);
 
     double rms = 0.0;
-    const kStatus status = (weights != nullptr)
-                               ? pointToLineRmsWeighted(points, lines, weights, count, &result->transform, &rms)
+    const kStatus status = weights.present()
+                               ? pointToLineRmsWeighted(points, lines, weights, count, &result->transform, condition,
+                                                        &rms)
                                : pointToLineRms(points, lines, count, &result->transform, &rms);
     KORFIT_CHECK(status);
-    KORFIT_CHECK(storeFiniteResidual(rms, params->rmsThreshold, &result->rms, &result->accepted));
+    KORFIT_CHECK(storeFiniteResidual(result->transform, rms, params->rmsThreshold, &result->rms, &result->accepted));
     return status;
 }
 
 }  // namespace
 }  // namespace korfit::pointtoline
 
+using korfit::missingArray;
 using korfit::pointtoline::kmath_pointToLineFitCore;
 
 extern "C" {
@@ -82,7 +89,7 @@ extern "C" {
 KORFIT_API kStatus kmath_pointToLineFit(const kmath_pointToLineFitParams* params, const kmath_vect* points,
                                         const kmath_shapeFLine* lines, int32_t count,
                                         kmath_pointToLineFitResult* result) {
-    if (params == nullptr || points == nullptr || lines == nullptr || result == nullptr) {
+    if (params == nullptr || result == nullptr || missingArray(points, count) || missingArray(lines, count)) {
         return ksys_errNullPointer;
     }
     return kmath_pointToLineFitCore(params, points, lines, nullptr, count, result);
@@ -92,7 +99,8 @@ KORFIT_API kStatus kmath_pointToLineFitWeighted(const kmath_pointToLineFitParams
                                                 const kmath_vect* points, const kmath_shapeFLine* lines,
                                                 const double* weights, int32_t count,
                                                 kmath_pointToLineFitResult* result) {
-    if (params == nullptr || points == nullptr || lines == nullptr || weights == nullptr || result == nullptr) {
+    if (params == nullptr || result == nullptr || missingArray(points, count) || missingArray(lines, count) ||
+        missingArray(weights, count)) {
         return ksys_errNullPointer;
     }
     return kmath_pointToLineFitCore(params, points, lines, weights, count, result);

@@ -43,12 +43,12 @@ kStatus pointToLineRms(const kmath_vect* points, const kmath_shapeFLine* lines, 
     return 0;
 }
 
-kStatus pointToLineRmsWeighted(const kmath_vect* points, const kmath_shapeFLine* lines, const double* weights,
-                               int32_t count, const kmath_xformLinear* transform, double* rms) {
+kStatus pointToLineRmsWeighted(const kmath_vect* points, const kmath_shapeFLine* lines, const ScaledWeights& weights,
+                               int32_t count, const kmath_xformLinear* transform, double condition, double* rms) {
     if (count <= 0) {
         return kmath_errUnderdetermined;
     }
-    WeightedSquareSum sum;
+    WeightedSquareSum sum(condition);
     for (int32_t i = 0; i < count; ++i) {
         double d = 0.0;
         double magnitude = 0.0;

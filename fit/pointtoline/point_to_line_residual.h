@@ -1,6 +1,7 @@
 // RMS point-to-line distance of a transform over the correspondences.
 #pragma once
 
+#include "common/weight_scale.h"
 #include "korfit/point_to_line_fit.h"
 
 namespace korfit::pointtoline {
@@ -11,11 +12,14 @@ namespace korfit::pointtoline {
 kStatus pointToLineRms(const kmath_vect* points, const kmath_shapeFLine* lines, int32_t count,
                        const kmath_xformLinear* transform, double* rms);
 
-// rms = sqrt(sum w_i d_i^2 / sum w_i). count <= 0, or a weight sum that is
+// rms = sqrt(sum w_i d_i^2 / sum w_i), with the rescaled weights (the same
+// rms as the caller's, without their underflow or overflow). count <= 0, or
+// a weight sum that is
 // not positive, gives kmath_errUnderdetermined. A weighted square sum that
 // negative weights made negative counts as 0 within the residuals' rounding
-// and gives a NaN rms beyond it (common/weighted_square_sum.h).
-kStatus pointToLineRmsWeighted(const kmath_vect* points, const kmath_shapeFLine* lines, const double* weights,
-                               int32_t count, const kmath_xformLinear* transform, double* rms);
+// and gives a NaN rms beyond it (common/weighted_square_sum.h); `condition`
+// is the solve's condition number, part of that rounding.
+kStatus pointToLineRmsWeighted(const kmath_vect* points, const kmath_shapeFLine* lines, const ScaledWeights& weights,
+                               int32_t count, const kmath_xformLinear* transform, double condition, double* rms);
 
 }  // namespace korfit::pointtoline

@@ -39,15 +39,9 @@ void fillNormalEquations(const kfit_pointLineVals& v, kmath_nmmatrix* h, kmath_n
 }
 
 }  // namespace
-}  // namespace korfit::pointtoline
 
-extern "C" KORFIT_API kStatus kmath_pointToLineFit6Dof_(const kfit_pointLineVals* vals,
-                                                        kmath_xformLinear* transform) {
-    using namespace korfit::pointtoline;
-    if (vals == nullptr || transform == nullptr) {
-        return ksys_errNullPointer;
-    }
-    korfit::CleanupScope<3> scope;
+kStatus solveSixDof(const kfit_pointLineVals* vals, kmath_xformLinear* transform, double* condition) {
+    CleanupScope<3> scope;
     kmath_nmmatrix h;
     KORFIT_TRY(scope, kmath_nmmatrix_constructRowsCols(&h, kParameterCount, kParameterCount));
     scope.add<kmath_nmmatrix_destruct>(0, kmath_cleanupAlways, &h);
@@ -59,6 +53,7 @@ extern "C" KORFIT_API kStatus kmath_pointToLineFit6Dof_(const kfit_pointLineVals
     scope.add<kmath_nmmatrix_destruct>(2, kmath_cleanupAlways, &u);
 
     fillNormalEquations(*vals, &h, &g);
+    // The solve leaves the system's condition number in scratch.
     double scratch = 0.0;
     KORFIT_TRY(scope, kmath_nmmatrix_solve(&h, &g, &u, kSolveOption, &scratch, kSolveConditionLimit));
     double solution[kParameterCount];
@@ -76,5 +71,17 @@ extern "C" KORFIT_API kStatus kmath_pointToLineFit6Dof_(const kfit_pointLineVals
     transform->matrix.m01 = solution[1];
     transform->matrix.m10 = solution[2];
     transform->matrix.m11 = solution[3];
+    *condition = scratch > 1.0 ? scratch : 1.0;
     return scope.finish(0);
+}
+
+}  // namespace korfit::pointtoline
+
+extern "C" KORFIT_API kStatus kmath_pointToLineFit6Dof_(const kfit_pointLineVals* vals,
+                                                        kmath_xformLinear* transform) {
+    if (vals == nullptr || transform == nullptr) {
+        return ksys_errNullPointer;
+    }
+    double condition = 0.0;
+    return korfit::pointtoline::solveSixDof(vals, transform, &condition);
 }

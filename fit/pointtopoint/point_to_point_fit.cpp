@@ -3,6 +3,7 @@
 
 #include "common/acceptance.h"
 #include "common/cleanup_scope.h"
+#include "common/null_arrays.h"
 #include "common/vector_forwarding.h"
 #include "korfit/point_to_point_fit.h"
 #include "pointtopoint/point_to_point_residual.h"
@@ -19,23 +20,24 @@ constexpr int32_t kAffineDof = 6;
 
 kStatus solve(int32_t dof, const kmath_pointToPointSums& sums, const PointToPointFrame& frame,
               kmath_xformLinear* transform, const kmath_vect* toPoints, const kmath_vect* fromPoints,
-              const double* weights, int32_t count) {
+              const ScaledWeights& weights, int32_t count, double* condition) {
     switch (dof) {
         case kRigidDof:
-            return kmath_pointToPointFitRigid(&sums, &frame, transform, toPoints, fromPoints, weights, count);
+            return kmath_pointToPointFitRigid(&sums, &frame, transform, toPoints, fromPoints, weights, count,
+                                              condition);
         case kSimilarityDof:
-            return kmath_pointToPointFitSimilarity(&sums, &frame, transform);
+            return kmath_pointToPointFitSimilarity(&sums, &frame, transform, condition);
         case kAxisScaledDof:
-            return kmath_pointToPointFitAxisScaled(&sums, &frame, transform);
+            return kmath_pointToPointFitAxisScaled(&sums, &frame, transform, condition);
         default:
-            return kmath_pointToPointFitAffine(&sums, &frame, transform);
+            return kmath_pointToPointFitAffine(&sums, &frame, transform, condition);
     }
 }
 
 // The body of all four entries. weights may be null (unweighted fit); the
 // point arrays are read only for count > 0.
 kStatus kmath_pointToPointFitCore(const kmath_pointToPointFitParams* params, const kmath_vect* toPoints,
-                                  const kmath_vect* fromPoints, const double* weights, int32_t count,
+                                  const kmath_vect* fromPoints, const double* callerWeights, int32_t count,
                                   kmath_pointToPointFitResult* result) {
     if (isBelowZero(params->rmsThreshold)) {
         return kmath_errRmsThreshold;
@@ -44,30 +46,34 @@ kStatus kmath_pointToPointFitCore(const kmath_pointToPointFitParams* params, con
         return kmath_errBadMode;
     }
 
+    const ScaledWeights weights = ScaledWeights::of(callerWeights, count);
     kmath_pointToPointSums sums;
     PointToPointFrame frame;
-    if (weights != nullptr) {
+    if (weights.present()) {
         KORFIT_CHECK(kmath_pointToPointSums_accumulateWeighted(toPoints, fromPoints, weights, count, &sums, &frame));
     } else {
         KORFIT_CHECK(kmath_pointToPointSums_accumulate(toPoints, fromPoints, count, &sums, &frame));
     }
     normalisePointToPointSums(&sums, &frame);
 
-    KORFIT_CHECK(solve(params->dof, sums, frame, &result->transform, toPoints, fromPoints, weights, count));
+    double condition = 1.0;
+    KORFIT_CHECK(
+        solve(params->dof, sums, frame, &result->transform, toPoints, fromPoints, weights, count, &condition));
 
     double rms = 0.0;
     const kStatus status =
-        (weights != nullptr)
-            ? kmath_pointToPointRmsWeighted(toPoints, fromPoints, weights, count, &result->transform, &rms)
+        weights.present()
+            ? kmath_pointToPointRmsWeighted(toPoints, fromPoints, weights, count, &result->transform, condition, &rms)
             : kmath_pointToPointRms(toPoints, fromPoints, count, &result->transform, &rms);
     KORFIT_CHECK(status);
-    KORFIT_CHECK(storeFiniteResidual(rms, params->rmsThreshold, &result->rms, &result->accepted));
+    KORFIT_CHECK(storeFiniteResidual(result->transform, rms, params->rmsThreshold, &result->rms, &result->accepted));
     return status;
 }
 
 }  // namespace
 }  // namespace korfit::pointtopoint
 
+using korfit::missingArray;
 using korfit::pointtopoint::kmath_pointToPointFitCore;
 
 extern "C" {
@@ -75,7 +81,7 @@ extern "C" {
 KORFIT_API kStatus kmath_pointToPointFit(const kmath_pointToPointFitParams* params, const kmath_vect* toPoints,
                                          const kmath_vect* fromPoints, int32_t count,
                                          kmath_pointToPointFitResult* result) {
-    if (params == nullptr || toPoints == nullptr || fromPoints == nullptr || result == nullptr) {
+    if (params == nullptr || result == nullptr || missingArray(toPoints, count) || missingArray(fromPoints, count)) {
         return ksys_errNullPointer;
     }
     return kmath_pointToPointFitCore(params, toPoints, fromPoints, nullptr, count, result);
@@ -85,8 +91,8 @@ KORFIT_API kStatus kmath_pointToPointFitWeighted(const kmath_pointToPointFitPara
                                                  const kmath_vect* toPoints, const kmath_vect* fromPoints,
                                                  const double* weights, int32_t count,
                                                  kmath_pointToPointFitResult* result) {
-    if (params == nullptr || toPoints == nullptr || fromPoints == nullptr || weights == nullptr ||
-        result == nullptr) {
+    if (params == nullptr || result == nullptr || missingArray(toPoints, count) || missingArray(fromPoints, count) ||
+        missingArray(weights, count)) {
         return ksys_errNullPointer;
     }
     return kmath_pointToPointFitCore(params, toPoints, fromPoints, weights, count, result);

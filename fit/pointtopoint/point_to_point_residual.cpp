@@ -45,12 +45,12 @@ kStatus kmath_pointToPointRms(const kmath_vect* toPoints, const kmath_vect* from
 }
 
 kStatus kmath_pointToPointRmsWeighted(const kmath_vect* toPoints, const kmath_vect* fromPoints,
-                                      const double* weights, int32_t count, const kmath_xformLinear* transform,
-                                      double* rms) {
+                                      const ScaledWeights& weights, int32_t count, const kmath_xformLinear* transform,
+                                      double condition, double* rms) {
     if (count <= 0) {
         return kmath_errUnderdetermined;
     }
-    WeightedSquareSum sum;
+    WeightedSquareSum sum(condition);
     for (int32_t i = 0; i < count; ++i) {
         double squared = 0.0;
         KORFIT_CHECK(squaredResidual(toPoints[i], fromPoints[i], transform, &squared));

@@ -1,6 +1,7 @@
 // RMS residual of a transform over point pairs.
 #pragma once
 
+#include "common/weight_scale.h"
 #include "korfit/point_to_point_fit.h"
 
 namespace korfit::pointtopoint {
@@ -11,12 +12,15 @@ namespace korfit::pointtopoint {
 kStatus kmath_pointToPointRms(const kmath_vect* toPoints, const kmath_vect* fromPoints, int32_t count,
                               const kmath_xformLinear* transform, double* rms);
 
-// rms = sqrt(sum w |d|^2 / sum w). count <= 0 or a weight sum that is not
+// rms = sqrt(sum w |d|^2 / sum w), with the rescaled weights (the same rms
+// as the caller's, without their underflow or overflow). count <= 0 or a
+// weight sum that is not
 // positive gives kmath_errUnderdetermined. Negative weights may make the
 // weighted square sum negative: within the residuals' rounding it counts as
-// 0, beyond it the rms is NaN (common/weighted_square_sum.h).
+// 0, beyond it the rms is NaN (common/weighted_square_sum.h); `condition` is
+// the solver's condition of the transform, part of that rounding.
 kStatus kmath_pointToPointRmsWeighted(const kmath_vect* toPoints, const kmath_vect* fromPoints,
-                                      const double* weights, int32_t count, const kmath_xformLinear* transform,
-                                      double* rms);
+                                      const ScaledWeights& weights, int32_t count, const kmath_xformLinear* transform,
+                                      double condition, double* rms);
 
 }  // namespace korfit::pointtopoint

@@ -66,10 +66,10 @@ kStatus writeTransform(const kmath_pointToPointSums& sums, const PointToPointFra
     return kmath_vect_init(&transform->translation, t.x, t.y);
 }
 
-kStatus candidateRms(const kmath_vect* toPoints, const kmath_vect* fromPoints, const double* weights,
-                     int32_t count, const kmath_xformLinear* candidate, double* rms) {
-    if (weights != nullptr) {
-        return kmath_pointToPointRmsWeighted(toPoints, fromPoints, weights, count, candidate, rms);
+kStatus candidateRms(const kmath_vect* toPoints, const kmath_vect* fromPoints, const ScaledWeights& weights,
+                     int32_t count, const kmath_xformLinear* candidate, double condition, double* rms) {
+    if (weights.present()) {
+        return kmath_pointToPointRmsWeighted(toPoints, fromPoints, weights, count, candidate, condition, rms);
     }
     return kmath_pointToPointRms(toPoints, fromPoints, count, candidate, rms);
 }
@@ -97,21 +97,33 @@ CentredMoments centredMoments(const kmath_pointToPointSums& s) {
                           s.sumToYFromY - s.sumToY * s.sumFromY * inverseWeight};
 }
 
-// The linear part n / d after the ratio test of d against each numerator.
-kStatus writeQuotient(const kmath_pointToPointSums& sums, const PointToPointFrame& frame, double d, double n00,
-                      double n01, double n10, double n11, kmath_xformLinear* transform) {
+// The condition of a quotient whose denominator d was formed from terms of
+// total size `terms`: the cancellation in d, at least 1.
+double conditionOf(double terms, double d) {
+    const double ratio = terms / std::fabs(d);
+    return ratio > 1.0 ? ratio : 1.0;
+}
+
+// The linear part n / d after the ratio test of d against each numerator;
+// `terms` is the size of what d was formed from.
+kStatus writeQuotient(const kmath_pointToPointSums& sums, const PointToPointFrame& frame, double d, double terms,
+                      double n00, double n01, double n10, double n11, kmath_xformLinear* transform,
+                      double* condition) {
     if (!passesRatioTest(d, n00) || !passesRatioTest(d, n01) || !passesRatioTest(d, n10) ||
         !passesRatioTest(d, n11)) {
         return kmath_errUnderdetermined;
     }
-    return writeTransform(sums, frame, LinearPart{n00 / d, n01 / d, n10 / d, n11 / d}, transform);
+    KORFIT_CHECK(writeTransform(sums, frame, LinearPart{n00 / d, n01 / d, n10 / d, n11 / d}, transform));
+    *condition = conditionOf(terms, d);
+    return 0;
 }
 
 }  // namespace
 
 kStatus kmath_pointToPointFitRigid(const kmath_pointToPointSums* sums, const PointToPointFrame* frame,
                                    kmath_xformLinear* transform, const kmath_vect* toPoints,
-                                   const kmath_vect* fromPoints, const double* weights, int32_t count) {
+                                   const kmath_vect* fromPoints, const ScaledWeights& weights, int32_t count,
+                                   double* condition) {
     const kmath_pointToPointSums& s = *sums;
     if (!determinable(s, kRigidFewestPairs)) {
         return kmath_errUnderdetermined;
@@ -130,6 +142,11 @@ kStatus kmath_pointToPointFitRigid(const kmath_pointToPointSums* sums, const Poi
             kmath_double_epsilonEqual(sineTerm, 0.0, kRigidZeroTolerance)) {
             continue;
         }
+        // The angle's error: the terms' rounding against the size of (c', s').
+        const double terms = std::fabs((s.sumToXFromX + y3) * w) + std::fabs(s.sumToX * s.sumFromX) +
+                             std::fabs(s.sumToY * y1) + std::fabs((s.sumToYFromX - y2) * w) +
+                             std::fabs(s.sumToX * y1) + std::fabs(s.sumToY * s.sumFromX);
+        const double candidateCondition = conditionOf(terms, std::hypot(cosineTerm, sineTerm));
         const double theta = std::atan2(sineTerm, cosineTerm);
         const double c = std::cos(theta);
         const double sn = std::sin(theta);
@@ -138,13 +155,14 @@ kStatus kmath_pointToPointFitRigid(const kmath_pointToPointSums* sums, const Poi
         kmath_xformLinear candidate;
         KORFIT_CHECK(writeTransform(s, *frame, m, &candidate));
         double rms = 0.0;
-        status = candidateRms(toPoints, fromPoints, weights, count, &candidate, &rms);
+        status = candidateRms(toPoints, fromPoints, weights, count, &candidate, candidateCondition, &rms);
         KORFIT_CHECK(status);
         // Only a strictly smaller rms wins: on a tie the rotation stays, and a
         // candidate whose rms is not a number (negative weights can make its
         // weighted mean square negative) never displaces a real one.
         if (rms < bestRms) {
             *transform = candidate;
+            *condition = candidateCondition;
             bestRms = rms;
         }
     }
@@ -155,7 +173,7 @@ kStatus kmath_pointToPointFitRigid(const kmath_pointToPointSums* sums, const Poi
 }
 
 kStatus kmath_pointToPointFitSimilarity(const kmath_pointToPointSums* sums, const PointToPointFrame* frame,
-                                        kmath_xformLinear* transform) {
+                                        kmath_xformLinear* transform, double* condition) {
     const kmath_pointToPointSums& s = *sums;
     if (!determinable(s, kSimilarityFewestPairs)) {
         return kmath_errUnderdetermined;
@@ -172,11 +190,14 @@ kStatus kmath_pointToPointFitSimilarity(const kmath_pointToPointSums* sums, cons
     }
     const double a = f / e;
     const double b = g / e;
-    return writeTransform(s, *frame, LinearPart{a, -b, b, a}, transform);
+    KORFIT_CHECK(writeTransform(s, *frame, LinearPart{a, -b, b, a}, transform));
+    const double terms = std::fabs((s.sumFromYY + s.sumFromXX) * w) + s.sumFromX * s.sumFromX + s.sumFromY * s.sumFromY;
+    *condition = conditionOf(terms, e);
+    return 0;
 }
 
 kStatus kmath_pointToPointFitAxisScaled(const kmath_pointToPointSums* sums, const PointToPointFrame* frame,
-                                        kmath_xformLinear* transform) {
+                                        kmath_xformLinear* transform, double* condition) {
     const kmath_pointToPointSums& s = *sums;
     if (!determinable(s, kAxisScaledFewestPairs)) {
         return kmath_errUnderdetermined;
@@ -210,11 +231,12 @@ kStatus kmath_pointToPointFitAxisScaled(const kmath_pointToPointSums* sums, cons
     const double n01 = lambda * pux + puy * cxx;
     const double n10 = lambda * pvy + pvx * cyy;
     const double n11 = lambda * pvx + pvy * cxx;
-    return writeQuotient(s, *frame, d, n00, n01, n10, n11, transform);
+    return writeQuotient(s, *frame, d, std::fabs(cyy * cxx) + lambda * lambda, n00, n01, n10, n11, transform,
+                         condition);
 }
 
 kStatus kmath_pointToPointFitAffine(const kmath_pointToPointSums* sums, const PointToPointFrame* frame,
-                                    kmath_xformLinear* transform) {
+                                    kmath_xformLinear* transform, double* condition) {
     const kmath_pointToPointSums& s = *sums;
     if (!determinable(s, kAffineFewestPairs)) {
         return kmath_errUnderdetermined;
@@ -226,7 +248,9 @@ kStatus kmath_pointToPointFitAffine(const kmath_pointToPointSums* sums, const Po
     const double n01 = puy * cxx - pux * cxy;
     const double n10 = pvx * cyy - pvy * cxy;
     const double n11 = pvy * cxx - pvx * cxy;
-    return writeQuotient(s, *frame, d, n00, n01, n10, n11, transform);
+    // |C|_F^2 / |det C| bounds the 2-norm condition of the scatter C.
+    return writeQuotient(s, *frame, d, cxx * cxx + cyy * cyy + 2.0 * cxy * cxy, n00, n01, n10, n11, transform,
+                         condition);
 }
 
 }  // namespace korfit::pointtopoint

@@ -62,13 +62,14 @@ kStatus kmath_pointToPointSums_accumulate(const kmath_vect* toPoints, const kmat
 }
 
 kStatus kmath_pointToPointSums_accumulateWeighted(const kmath_vect* toPoints, const kmath_vect* fromPoints,
-                                                  const double* weights, int32_t count,
+                                                  const ScaledWeights& weights, int32_t count,
                                                   kmath_pointToPointSums* sums, PointToPointFrame* frame) {
     KORFIT_CHECK(ksys_memory_fill(0, sizeof(*sums), sums));
     chooseReferences(toPoints, fromPoints, count, frame);
     for (int32_t i = 0; i < count; ++i) {
-        addPair(toPoints[i], fromPoints[i], *frame, weights[i], sums);
-        sums->weightSum += weights[i];
+        const double w = weights[i];
+        addPair(toPoints[i], fromPoints[i], *frame, w, sums);
+        sums->weightSum += w;
     }
     sums->count = count;
     return 0;

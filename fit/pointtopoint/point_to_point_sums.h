@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "common/weight_scale.h"
 #include "korfit/point_to_point_fit.h"
 
 namespace korfit::pointtopoint {
@@ -38,8 +39,8 @@ struct kmath_pointToPointSums {
 };
 
 // The frame of the sums: a sum's point p stands for (p - reference) / scale
-// of the caller's point, and its weight for the caller's weight times
-// weightScale. A transform (M, t') found in the frame maps the caller's
+// of the caller's point, and its weight for the caller's weight rescaled on
+// the way in (ScaledWeights) times weightScale. A transform (M, t') found in the frame maps the caller's
 // points by M and t = toReference + scale * t' - M * fromReference.
 struct PointToPointFrame {
     kmath_vect fromReference;
@@ -55,10 +56,11 @@ struct PointToPointFrame {
 kStatus kmath_pointToPointSums_accumulate(const kmath_vect* toPoints, const kmath_vect* fromPoints, int32_t count,
                                           kmath_pointToPointSums* sums, PointToPointFrame* frame);
 
-// As kmath_pointToPointSums_accumulate with the given weights (used as they
-// are, negative ones included); weightSum is their sum.
+// As kmath_pointToPointSums_accumulate with the given weights, each rescaled
+// by the weights' power-of-two scale on the way in (negative ones included);
+// weightSum is the sum of the rescaled weights.
 kStatus kmath_pointToPointSums_accumulateWeighted(const kmath_vect* toPoints, const kmath_vect* fromPoints,
-                                                  const double* weights, int32_t count,
+                                                  const ScaledWeights& weights, int32_t count,
                                                   kmath_pointToPointSums* sums, PointToPointFrame* frame);
 
 // Brings accumulated sums onto the common scale and unit weight: the scale

@@ -1,6 +1,7 @@
 /*
  * korfit circle fit: the four circle fit entries, the stand-alone algebraic
- * weighted fit, and the parameter and result records.
+ * weighted fit, the fixed-radius centre refinement, and the parameter and
+ * result records.
  *
  * Typical use:
  *
@@ -112,9 +113,28 @@ KORFIT_API kStatus kmath_circleFit(const kmath_vect* points, int32_t count, cons
  *    Of two equidistant points the one earlier in the input sorts first.
  *  - algebraicMethod 1..4: kf_algebraicCircleFitWeighted with that
  *    constraint and every weight 1.0; rms is then the RMS radial residual.
- *  - mode 1 with algebraicMethod 0, and a nonzero refine: not available
- *    yet; the call returns kmath_errBadMode (for refine after the path has
- *    run).
+ *  - algebraicMethod 0, mode 1: the radius is fixedRadius. Every triple of
+ *    points proposes a centre (collinear triples, |sin| of the chords'
+ *    angle <= 1e-12, are skipped), the points are sorted by their distance
+ *    from it, and every window of n - ignoreCount consecutive points is
+ *    fitted: its centre is the window's least-squares (Kasa) centre, its
+ *    radius fixedRadius; a singular window is skipped. With ignoreCount 0
+ *    the window is all points and the first usable triple ends the search.
+ *    The best window's centre is then refined by
+ *    kmath_refineCircleFixedRadiusCenterPosition over its points and the
+ *    refined centre is kept only when its rms is strictly lower (with
+ *    fixedRadius 0 nothing is refined). ignoredIndices as for mode 0.
+ *  - refine nonzero, after the path: the geometric refinement minimises
+ *    sum (|p - c| - r)^2 over the points the path kept (those not in
+ *    ignoredIndices, which stays as it is), over c and r in mode 0 and over
+ *    c alone in mode 1 (r = fixedRadius, also after an algebraic path), by
+ *    Newton steps on the stationarity equations (points within 1e-7 times
+ *    the points' spread of the current centre are left out of the
+ *    equations). If the refined circle's rms over the kept points is
+ *    greater than the start circle's (the solver can stop at a saddle), the
+ *    start circle is kept: in mode 1 that is the start centre with radius
+ *    fixedRadius, so the radius is always exactly fixedRadius. rms is over
+ *    the kept points.
  * accepted = 1 exactly when not (rms >= rmsThreshold).
  *
  * Other statuses: kmath_errDegenerate when the points determine no circle
@@ -124,8 +144,12 @@ KORFIT_API kStatus kmath_circleFit(const kmath_vect* points, int32_t count, cons
  * (the search polls once per first point of its triples); runtime statuses
  * (ksys_errOutOfMemory). After a failure once the path has started the
  * result is part-written: the search leaves rms and ignoredIndices of the
- * best window found so far and the circle as it was; accepted keeps its
- * value from before the call, except that the algebraic path clears it.
+ * best window found so far and the circle as it was (the fixed-radius path:
+ * the best circle, if its centre refinement failed); accepted keeps its
+ * value from before the call, except that the algebraic path clears it; a
+ * failure inside the geometric refinement (runtime statuses, among them
+ * the solver's kmath_errNotConverged for non-finite sums) leaves accepted 0
+ * and the path's circle and rms.
  */
 KORFIT_API kStatus kmath_circleFitVector(const kstd_vector_kmath_vect* points, const kmath_circleFitParams* params,
                                          kmath_circleFitResult* result);
@@ -139,15 +163,18 @@ KORFIT_API kStatus kmath_circleFitVector(const kstd_vector_kmath_vect* points, c
  * test); kmath_circleFitParams_validate; count < 3 (kmath_errTooFewPoints);
  * ignoreCount != 0 (kmath_errIgnoreWithWeights); mode 1 with
  * algebraicMethod != 0 and refine 0 (kmath_errParamCombination); a weight
- * below 0 (kmath_errNegativeWeight; -0.0 and NaN pass); mode 1 with
- * algebraicMethod 0 and refine 0 (kmath_errBadMode: the weighted fits give
- * a free radius, and a fixed radius is not silently ignored).
+ * below 0 (kmath_errNegativeWeight; -0.0 and NaN pass).
  * Path: algebraicMethod 0 is the weighted least-squares circle about the
  * first point (weights scaled first by a power of two near 1 / mean weight,
  * which changes nothing but makes the singularity test independent of the
  * weights' unit); 1..4 the algebraic fit with these weights. rms is
- * sqrt(sum w*(d - r)^2 / sum w). A nonzero refine returns kmath_errBadMode
- * (not available yet) after the path has run.
+ * sqrt(sum w*(d - r)^2 / sum w). mode 1 with algebraicMethod 0: the
+ * weighted least-squares centre with radius fixedRadius. A nonzero refine
+ * then runs the geometric refinement of kmath_circleFitVector with these
+ * weights (minimising sum w*(|p - c| - r)^2; in mode 1 over the centre
+ * alone, the radius held at fixedRadius), keeping the start circle when the
+ * refined one's weighted rms is greater. rms is always the weighted RMS of
+ * the final circle.
  *
  * kmath_errDegenerate: all weights 0, points that determine no circle, or a
  * non-finite circle or rms (NaN weights; accepted 0). On success
@@ -221,6 +248,36 @@ KORFIT_API kStatus kf_algebraicCircleFitWeightedVector(const kstd_vector_kmath_v
                                                        const kstd_vectord* weights,
                                                        kf_algebraicCircleConstraint constraint,
                                                        kmath_circleFitResult* result);
+
+/**
+ * Refines the centre of a circle of fixed radius: returns the centre c that
+ * minimises sum over the points of (|p_i - c|^2 - radius^2)^2, searched from
+ * the start centre by the runtime's Levenberg-Marquardt solver (tolerances
+ * 1e-8, at most 100 iterations) in coordinates scaled by 1/radius and centred
+ * on the points' mean, so the result does not depend on where the points lie
+ * or on their unit. A start far from the data may end at another stationary
+ * point of the objective; compare the result's residual with the start's if
+ * that matters.
+ *
+ * points  in: count points (read only, not kept).
+ * count   in: number of points, at least 3.
+ * start   in: the start centre (only x and y are read; a circle result's
+ *         `center` may be passed).
+ * radius  in: the fixed radius, nonzero and finite. A negative radius gives
+ *         the same centre as its absolute value (only its square matters).
+ * center  out: the refined centre, written only on success.
+ *
+ * Returns 0 on success; kmath_errFailure (fewer than 3 points);
+ * kmath_errNegativeRadius (radius 0, infinite or NaN: no centre can be
+ * normalised); kmath_errDegenerate (the centre came out non-finite, e.g.
+ * from overflowing coordinates); kmath_errNotConverged (non-finite points or
+ * start: the solver cannot start); ksys_errNullPointer (null start or
+ * center, or null points with count > 0); ksys_errOutOfMemory. On every
+ * failure `center` is untouched.
+ */
+KORFIT_API kStatus kmath_refineCircleFixedRadiusCenterPosition(const kmath_vect* points, int32_t count,
+                                                               const kmath_vect* start, double radius,
+                                                               kmath_vect* center);
 
 KORFIT_END_C
 

@@ -69,7 +69,9 @@ typedef struct kmath_lineFitResult {
 /**
  * Fits a line to `count` points of a contiguous array.
  * The points are copied into a temporary vector (released before return) and
- * fitted as by kmath_lineFitVector. A count of 0 or below fits an empty set.
+ * fitted as by kmath_lineFitVector. A count of 0 or below fits an empty set;
+ * points may then be null. Returns ksys_errNullPointer (result untouched)
+ * when params or result is null, or points is null while count > 0.
  * Returns 0 on success, else as kmath_lineFitVector, or the runtime's status
  * when the temporary cannot be created (the result is then untouched).
  */
@@ -93,12 +95,19 @@ KORFIT_API kStatus kmath_lineFit(const kmath_vect* points, int32_t count, const 
  *    fewer than 2 points (N = ignoreCount + 1 with ignoreCount 1 to 3), fewer
  *    than ignoreCount + 2 points (ignoreCount >= 4), ignoreCount >= N (mode 1),
  *    a point set whose scatter is isotropic (no principal direction), or all
- *    points coincident.
+ *    points coincident. Also, with accepted set to 0, when the search ended
+ *    but the line or rms it produced is not finite: a NaN or infinite
+ *    coordinate that no left-out set removes, offsets between the points so
+ *    large that their squares overflow (about 1e154), or, with ignoreCount
+ *    1 to 3 and N <= ignoreCount, no candidate at all (nothing is searched: rms
+ *    +infinity, line unchanged, ignoredIndices empty). The record then holds
+ *    what the search produced: line, rms (NaN or infinite, or finite with a
+ *    non-finite line) and ignoredIndices as the search stored them.
  *  - a negative status of ksys_attention_check (cancellation) or of the runtime.
- * With ignoreCount 1 to 3 and N <= ignoreCount nothing is searched: the call
- * succeeds with rms = +infinity, line unchanged, ignoredIndices empty.
- * After a failure accepted is unchanged; rms, line and ignoredIndices hold
- * the best candidate reached so far (rms is +infinity if none was).
+ * A success always has a finite line and a finite rms.
+ * After any other failure accepted is unchanged; rms, line and
+ * ignoredIndices hold the best candidate reached so far (rms is +infinity if
+ * none was).
  */
 KORFIT_API kStatus kmath_lineFitVector(const kstd_vector_kmath_vect* points, const kmath_lineFitParams* params,
                                        kmath_lineFitResult* result);

@@ -143,7 +143,10 @@ typedef char kfit_pointLineVals_sizeIs232[(sizeof(kfit_pointLineVals) == 232) ? 
  * on their unit.
  *
  * Failures:
- * - ksys_errNullPointer: an argument is null; nothing is touched.
+ * - ksys_errNullPointer: params or result is null, or an array is null
+ *   while count > 0; nothing is touched. A null array with count <= 0 is
+ *   allowed (nothing is read from it): the call then ends as with any empty
+ *   input, after the parameter checks.
  * - kmath_errRmsThreshold: params->rmsThreshold < 0 (NaN passes); nothing
  *   is touched.
  * - kmath_errBadMode: params->dof is not 6; nothing is touched.
@@ -171,9 +174,13 @@ KORFIT_API kStatus kmath_pointToLineFit(const kmath_pointToLineFitParams* params
  * On success result->rms = sqrt(sum w d^2 / sum w). Failures as for
  * kmath_pointToLineFit, and kmath_errUnderdetermined (transform written, rms
  * and accepted untouched) when the weight sum is not positive or negative
- * weights make the weighted mean square negative beyond the rounding of the
- * residuals (a negative sum within that rounding, as for exact data, counts
- * as 0).
+ * weights make the weighted mean square negative beyond rounding. The
+ * rounding bound counts that of the residuals and that of the solved
+ * transform (the solve's condition number, and the cancellation
+ * sum |w| / |sum w| of the weights), so a negative sum of exact data, six
+ * exactly determining correspondences included, counts as 0.
+ * Scaling all weights by a common factor (subnormal to near overflow) does
+ * not change the fit; by a power of two, not a bit of it.
  */
 KORFIT_API kStatus kmath_pointToLineFitWeighted(const kmath_pointToLineFitParams* params,
                                                 const kmath_vect* points, const kmath_shapeFLine* lines,
@@ -276,7 +283,11 @@ KORFIT_API kStatus kmath_pointToLineFit6Dof_(const kfit_pointLineVals* vals, kma
  * the rms measured over the correspondences up to rounding; E is a
  * difference of large terms, so for an rms much smaller than the data's
  * extent it carries an absolute error of about 1e-8 times that extent.
- * Returns 0, or ksys_errNullPointer for a null argument (rms untouched).
+ * Returns 0; kmath_errUnderdetermined when E or the rms is not finite (sums
+ * or a transform that overflow or are not numbers, or E / weightSum
+ * overflowing for a tiny weight sum: no rms, neither infinity nor 0, is
+ * reported for them); or ksys_errNullPointer for a null argument. On
+ * failure rms is untouched.
  */
 KORFIT_API kStatus kmath_pointToLineFitRmsError_(const kfit_pointLineVals* vals, const kmath_xformLinear* transform,
                                                  double* rms);

@@ -98,14 +98,17 @@ KORFIT_API kStatus kmath_pointToPointFitResult_destruct(kmath_pointToPointFitRes
  * result->accepted = 1 unless rms >= params->rmsThreshold.
  *
  * Failures (result->accepted and result->rms are never changed by a failure):
- * - ksys_errNullPointer: an argument is null; nothing is touched.
+ * - ksys_errNullPointer: params or result is null, or an array is null
+ *   while count > 0; nothing is touched. A null array with count <= 0 is
+ *   allowed (nothing is read from it): the call then ends as with any empty
+ *   input, after the parameter checks.
  * - kmath_errRmsThreshold: params->rmsThreshold < 0 (NaN passes); nothing
  *   is touched.
  * - kmath_errBadMode: params->dof is not 3, 4, 5 or 6; nothing is touched.
  * - kmath_errUnderdetermined: too few pairs for the dof; all from-points in
  *   one place (or, for dof 6, on one line); no usable rotation (dof 3); the
- *   moments are singular or not finite (non-finite points); or the rms is not
- *   a finite number. When the solver fails the transform is untouched for
+ *   moments are singular or not finite (non-finite points); or the
+ *   transform or the rms is not finite (a success always has both finite). When the solver fails the transform is untouched for
  *   dof 4 to 6 and may hold the better candidate found so far for dof 3;
  *   when the rms is at fault it holds the fitted transform.
  * - a runtime status (transform or vector operations) passed up unchanged;
@@ -120,15 +123,18 @@ KORFIT_API kStatus kmath_pointToPointFit(const kmath_pointToPointFitParams* para
  *
  * weights  in: count weights (caller-owned, read only), used as they are:
  *          negative and zero weights are allowed as long as their sum is
- *          positive. Scaling all weights by a common factor does not change
- *          the fit.
+ *          positive. Scaling all weights by a common factor (subnormal to
+ *          near overflow) does not change the fit; by a power of two, not a
+ *          bit of the transform or the rms.
  *
  * On success result->rms = sqrt(sum w |d|^2 / sum w). Failures as for
  * kmath_pointToPointFit; kmath_errUnderdetermined also when the weight sum
  * is not positive (or NaN), and when negative weights make the weighted mean
- * square negative beyond the rounding of the residuals (the rms would not be
- * a number; a negative sum within that rounding, as for exact data, counts
- * as 0). For dof 3 a candidate without a real rms never wins over one with.
+ * square negative beyond rounding (the rms would not be a number). The
+ * rounding bound counts that of the residuals and that of the solved
+ * transform (its condition, and the cancellation sum |w| / |sum w| of the
+ * weights), so a negative sum of exact data, exactly determined ones
+ * included, counts as 0. For dof 3 a candidate without a real rms never wins over one with.
  * Negative weights whose weighted scatter is not positive definite leave no
  * minimum to find; the result is then a stationary point at best.
  */

@@ -48,5 +48,8 @@
 /** The circle fit's parameters combine an algebraic method with an outlier
  *  search, or a fixed radius with an algebraic method and no refinement. */
 #define kmath_errParamCombination KORRT_STATUS(0x80000B2F)
+/** The fixed-point ellipse fit's points leave the range its 64-bit integer
+ *  moments can hold (a centred coordinate, power, product or sum overflows). */
+#define kmath_errFixedPointRange KORRT_STATUS(0x80000B30)
 
 #endif /* KORFIT_STATUS_H */

@@ -100,7 +100,6 @@ const WeightedRow kWeightedRows[] = {
     {"five points with ignoreCount 1", {1}, 5, 1.0, kmath_errIgnoreWithWeights},
     {"mode 1, Taubin, no refinement", {0, kInf, 1, 1.0, 2}, 5, 1.0, kmath_errParamCombination},
     {"weight -1e-300", {}, 5, -1e-300, kmath_errNegativeWeight},
-    {"mode 1 with the least-squares path", {0, kInf, 1}, 5, 1.0, kmath_errBadMode},
 };
 
 TEST(CircleValidation, WeightedEntryEmptiesTheIndicesThenRejectsInOrder) {
@@ -294,16 +293,23 @@ TEST(CircleValidation, AlgebraicPathMatchesTheFitWithUnitWeights) {
 
 // Not built yet: the fixed-radius path and the refinement refuse rather than
 // return a circle that ignores the request.
-TEST(CircleValidation, FixedRadiusAndRefinementAreRefusedForNow) {
+TEST(CircleValidation, FixedRadiusAndRefinementRunOnEveryEntry) {
+    // Once refused with kmath_errBadMode; the paths behind them are tested in
+    // fixed_radius_fit_test.cpp, geometric_refinement_test.cpp and
+    // weighted_fixed_radius_test.cpp.
     const std::vector<kmath_vect> points = pointsOnCircle({0, 0, 1}, 6);
     Modify fixed;
     fixed.mode = 1;
     Modify refined;
     refined.refine = 1;
     for (const Modify& m : {fixed, refined}) {
-        CircleResult result;
-        EXPECT_EQ(callCircle(CircleEntry::Vector, points, {}, m.params(), result.get()), kmath_errBadMode);
-        EXPECT_EQ(callCircle(CircleEntry::Weighted, points, ones(6), m.params(), result.get()), kmath_errBadMode);
+        for (const CircleEntry entry : {CircleEntry::Vector, CircleEntry::Weighted}) {
+            SCOPED_TRACE(nameOf(entry));
+            CircleResult result;
+            EXPECT_EQ(callCircle(entry, points, ones(6), m.params(), result.get()), 0);
+            expectCircle(*result, {0, 0, 1}, 1e-12);
+            EXPECT_EQ(result->accepted, 1);
+        }
     }
 }
 

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <set>
+#include <string>
+#include <utility>
 
 #include "fit_entries.h"
 
@@ -47,6 +50,16 @@ kStatus primeIndices(kstd_vector32* indices) {
         }
     }
     return 0;
+}
+
+// The name of the first value that is not finite, or "".
+std::string firstNonFinite(std::initializer_list<std::pair<const char*, double>> values) {
+    for (const auto& [name, value] : values) {
+        if (!std::isfinite(value)) {
+            return std::string(name) + " is " + std::to_string(value);
+        }
+    }
+    return "";
 }
 
 // The acceptance rule: 1 exactly when not (rms >= threshold).
@@ -166,9 +179,22 @@ struct LineRules {
                              normalised && r.line.distance < 0.0 ? "the line's distance is negative" : ""});
     }
 
-    static std::string checkFailure(const FitInput& input, int32_t count, kStatus, const Result& before,
+    static std::string nonFiniteOutput(const Result& r) {
+        double c = 0.0;
+        double s = 0.0;
+        if (kmath_shapeFLine_getCosine(&r.line, &c) < 0 || kmath_shapeFLine_getSine(&r.line, &s) < 0) {
+            return "the line's direction cannot be read";
+        }
+        return firstNonFinite({{"the line's cosine", c}, {"the line's sine", s}, {"the line's distance", r.line.distance},
+                               {"rms", r.rms}});
+    }
+
+    static std::string checkFailure(const FitInput& input, int32_t count, kStatus status, const Result& before,
                                     const Result& after) {
         const FitParams& p = input.params;
+        if (status == kmath_errDegenerate && after.accepted == 0 && !nonFiniteOutput(after).empty()) {
+            return "";  // a non-finite result refused: accepted 0, the rest as the search left it
+        }
         if (after.accepted != before.accepted) {
             return "a failed fit changed accepted";
         }
@@ -277,7 +303,52 @@ struct AlgebraicCircleRules : CircleRules {
     }
 };
 
-// ---- ellipse (records only so far) ---------------------------------------
+// The fixed-radius centre refinement writes one centre, and only on
+// success; it has no result record of its own, so its "record" here is the
+// centre alone, with trivial lifecycle functions (not in kFamilies: there is
+// no lifecycle to test).
+struct CircleCentre {
+    kmath_vect center;
+};
+
+struct CircleCentreRules {
+    using Result = CircleCentre;
+    static constexpr const char* kName = "circle centre";
+    static kStatus construct(Result* r) {
+        r->center = kmath_vect{0.0, 0.0};
+        return 0;
+    }
+    static kStatus constructCopy(Result* r, const Result* other) {
+        *r = *other;
+        return 0;
+    }
+    static kStatus assign(Result* r, const Result* other) {
+        *r = *other;
+        return 0;
+    }
+    static kStatus destruct(Result*) { return 0; }
+
+    static kStatus prime(Result* r) {
+        r->center = kmath_vect{3.0, -4.0};
+        return 0;
+    }
+
+    static Snapshot snapshot(const Result& r) {
+        Snapshot out;
+        append(out, r.center);
+        return out;
+    }
+
+    static std::string checkSuccess(const FitInput&, int32_t, const Result& r) {
+        return std::isfinite(r.center.x) && std::isfinite(r.center.y) ? "" : "a success left a non-finite centre";
+    }
+
+    static std::string checkFailure(const FitInput&, int32_t, kStatus, const Result& before, const Result& after) {
+        return sameBytes(after.center, before.center) ? "" : "a failed refinement wrote the centre";
+    }
+};
+
+// ---- ellipse ----------------------------------------------------------------
 
 struct EllipseRules {
     using Result = kmath_ellipseFitResult;
@@ -305,9 +376,27 @@ struct EllipseRules {
         return out;
     }
 
+    // Besides the acceptance rule: a success has a finite ellipse and rms,
+    // and the left-out indices (none for the fixed-point entry, ignoreCount
+    // for the others) are in decreasing order. The fixed-point entry reports
+    // points without an ellipse as a success left in the reset state with
+    // accepted 0.
     static std::string checkSuccess(const FitInput& input, int32_t count, const Result& r) {
+        const kmath_shapeEllipse& e = r.ellipse;
+        const bool unacceptedReset = r.accepted == 0 && r.rms == 0.0 && r.ignoredIndices.size == 0 &&
+                                     e.center.x == 0.0 && e.center.y == 0.0 && e.radii[0] == 1.0 &&
+                                     e.radii[1] == 1.0;
+        if (unacceptedReset) {
+            return "";
+        }
+        const bool finite = std::isfinite(r.rms) && std::isfinite(e.center.x) && std::isfinite(e.center.y) &&
+                            std::isfinite(e.radii[0]) && std::isfinite(e.radii[1]) && std::isfinite(e.angle);
+        const std::vector<int32_t> indices = valuesOf(r.ignoredIndices);
+        const bool decreasing = std::is_sorted(indices.rbegin(), indices.rend());
         return firstProblem({checkAccepted(r.accepted, r.rms, input.params.rmsThreshold),
-                             checkIndices(r.ignoredIndices, count, input.params.ignoreCount, -1, false)});
+                             checkIndices(r.ignoredIndices, count, input.params.ignoreCount, -1, false),
+                             finite ? "" : "a success with a non-finite ellipse or rms",
+                             decreasing ? "" : "ignoredIndices is not in decreasing order"});
     }
 
     // The result is reset once validation has passed: accepted is as it was
@@ -405,6 +494,12 @@ struct PlainTransformRules {
                              r.rms < 0.0 ? "rms is negative" : ""});
     }
 
+    static std::string nonFiniteOutput(const Result& r) {
+        const kmath_xformLinear& t = r.transform;
+        return firstNonFinite({{"tx", t.translation.x}, {"ty", t.translation.y}, {"m00", t.matrix.m00},
+                               {"m01", t.matrix.m01}, {"m10", t.matrix.m10}, {"m11", t.matrix.m11}, {"rms", r.rms}});
+    }
+
     // Everything as it was, except the transform the solver had written.
     static std::string checkFailure(const FitInput&, int32_t, kStatus, const Result& before, const Result& after) {
         if (after.accepted != before.accepted) {
@@ -471,12 +566,16 @@ constexpr Family makeFamily() {
         return Rules::checkFailure(input, count, status, *static_cast<const R*>(before),
                                    *static_cast<const R*>(after));
     };
+    if constexpr (requires(const R& r) { Rules::nonFiniteOutput(r); }) {
+        family.nonFiniteOutput = [](const void* r) { return Rules::nonFiniteOutput(*static_cast<const R*>(r)); };
+    }
     return family;
 }
 
 constexpr Family kLine = makeFamily<LineRules>();
 constexpr Family kCircle = makeFamily<CircleRules>();
 constexpr Family kAlgebraicCircle = makeFamily<AlgebraicCircleRules>();
+constexpr Family kCircleCentre = makeFamily<CircleCentreRules>();
 constexpr Family kEllipse = makeFamily<EllipseRules>();
 constexpr Family kParabola = makeFamily<ParabolaRules>();
 constexpr Family kPointToPoint = makeFamily<PointToPointRules>();
@@ -508,6 +607,30 @@ kmath_parabolaFitParams parabolaParams(const FitParams& p) {
     kmath_parabolaFitParams out;
     kmath_parabolaFitParams_init(&out);
     out.iterations = p.iterations;
+    return out;
+}
+
+kmath_ellipseFitParams ellipseParams(const FitParams& p) {
+    kmath_ellipseFitParams out;
+    kmath_ellipseFitParams_init(&out);
+    out.ignoreCount = p.ignoreCount;
+    out.rmsThreshold = p.rmsThreshold;
+    return out;
+}
+
+int32_t toCounts(double v) {
+    if (std::isnan(v)) {
+        return 0;
+    }
+    const double counts = std::round(v * 256.0);
+    return static_cast<int32_t>(std::clamp(counts, -2147483648.0, 2147483647.0));
+}
+
+std::vector<kmath_point32_8> fixedPoints(const std::vector<kmath_vect>& points) {
+    std::vector<kmath_point32_8> out;
+    for (const kmath_vect& p : points) {
+        out.push_back({toCounts(p.x), toCounts(p.y)});
+    }
     return out;
 }
 
@@ -635,6 +758,46 @@ const FitEntry kEntries[] = {
      [](const FitInput& input) { return static_cast<int32_t>(input.points.size()); }, false, false, true,
      kPairwiseMaxPoints},
 
+    {"kmath_ellipseFit", &kEllipse,
+     [](const PreparedInput& in, void* r) {
+         const FitInput& input = in.input();
+         const kmath_ellipseFitParams params = ellipseParams(input.params);
+         return kmath_ellipseFit(input.points.data(), arrayCount(input, {input.points.size()}), &params,
+                                 static_cast<kmath_ellipseFitResult*>(r));
+     },
+     [](const FitInput& input) { return fittedCount(arrayCount(input, {input.points.size()})); }, false, false,
+     false, kSearchMaxPoints},
+    {"kmath_ellipseFitVector", &kEllipse,
+     [](const PreparedInput& in, void* r) {
+         const kmath_ellipseFitParams params = ellipseParams(in.input().params);
+         return kmath_ellipseFitVector(in.points(), &params, static_cast<kmath_ellipseFitResult*>(r));
+     },
+     [](const FitInput& input) { return static_cast<int32_t>(input.points.size()); }, false, false, false,
+     kSearchMaxPoints},
+    // The points in 1/256 units: each coordinate times 256, rounded, clamped
+    // to the int32 range (NaN as 0).
+    {"kmath_ellipseFit32_8", &kEllipse,
+     [](const PreparedInput& in, void* r) {
+         const FitInput& input = in.input();
+         const kmath_ellipseFitParams params = ellipseParams(input.params);
+         const std::vector<kmath_point32_8> fixed = fixedPoints(input.points);
+         return kmath_ellipseFit32_8(fixed.data(), arrayCount(input, {fixed.size()}), &params,
+                                     static_cast<kmath_ellipseFitResult*>(r));
+     },
+     [](const FitInput& input) { return fittedCount(arrayCount(input, {input.points.size()})); }, false, false,
+     false, kPairwiseMaxPoints},
+    // The start centre is the first from-point ((0, 0) without one), the
+    // radius the parameters' fixedRadius.
+    {"kmath_refineCircleFixedRadiusCenterPosition", &kCircleCentre,
+     [](const PreparedInput& in, void* r) {
+         const FitInput& input = in.input();
+         const kmath_vect start = input.fromPoints.empty() ? kmath_vect{0.0, 0.0} : input.fromPoints[0];
+         return kmath_refineCircleFixedRadiusCenterPosition(input.points.data(), arrayCount(input, {input.points.size()}),
+                                                            &start, input.params.fixedRadius,
+                                                            &static_cast<CircleCentre*>(r)->center);
+     },
+     [](const FitInput& input) { return fittedCount(arrayCount(input, {input.points.size()})); }, true, false, false,
+     kPairwiseMaxPoints},
     {"kmath_parabolaFitVector", &kParabola,
      [](const PreparedInput& in, void* r) {
          const kmath_parabolaFitParams params = parabolaParams(in.input().params);

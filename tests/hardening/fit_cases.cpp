@@ -25,6 +25,27 @@ std::vector<kmath_vect> lineWithOutliers() {
     return points;
 }
 
+// 48 points near a line with a few off it: enough for the layered
+// minimum-zone search.
+std::vector<kmath_vect> longProfile() {
+    std::vector<kmath_vect> points;
+    for (int i = 0; i < 48; ++i) {
+        const double x = 0.5 * i;
+        const double wobble = 0.02 * ((i * 11) % 7 - 3) + (i % 13 == 5 ? 3.0 : 0.0);
+        points.push_back({x, -0.25 * x + 2.0 + wobble});
+    }
+    return points;
+}
+
+// lineWithOutliers with `count` points made non-finite.
+std::vector<kmath_vect> withNonFinite(int count) {
+    std::vector<kmath_vect> points = lineWithOutliers();
+    for (int i = 0; i < count; ++i) {
+        points[static_cast<size_t>(4 * i + 1)].x = std::numeric_limits<double>::quiet_NaN();
+    }
+    return points;
+}
+
 std::vector<kmath_vect> coincident() {
     return std::vector<kmath_vect>(6, kmath_vect{2.5, -1.5});
 }
@@ -62,6 +83,66 @@ std::vector<LinePath> linePaths() {
         {"badMode", 0, 2, lineWithOutliers()},
         {"negativeThreshold", 0, 0, lineWithOutliers(), -1.0},
         {"negativeIgnoreCount", -1, 0, lineWithOutliers()},
+        {"minimumZoneLayered", 0, 1, longProfile()},
+        {"minimumZoneLayeredExclude3", 3, 1, longProfile()},
+        {"exclude2NonFinite", 2, 0, withNonFinite(1)},
+        {"sortedWindowsNonFinite", 5, 0, withNonFinite(2)},
+        {"minimumZoneNonFinite", 1, 1, withNonFinite(1)},
+        {"tooManyNonFinite", 1, 0, withNonFinite(2)},
+    };
+}
+
+// ---- ellipse ------------------------------------------------------------
+
+// n points near the ellipse with semi-axes 4 and 2.5 about (20, -10), with
+// a deterministic wobble, and far outliers at the given indices.
+std::vector<kmath_vect> ellipseWithOutliers(int n, std::initializer_list<int> outliers) {
+    std::vector<kmath_vect> points;
+    for (int i = 0; i < n; ++i) {
+        const double t = 6.283185307179586 * i / n;
+        const double wobble = 1.0 + 0.01 * ((i * 7) % 5 - 2);
+        points.push_back({20.0 + 4.0 * wobble * std::cos(t), -10.0 + 2.5 * wobble * std::sin(t)});
+    }
+    double push = 6.0;
+    for (const int index : outliers) {
+        points[static_cast<std::size_t>(index)].x += push;
+        push += 3.0;
+    }
+    return points;
+}
+
+struct EllipsePath {
+    const char* name;
+    int32_t ignoreCount;
+    std::vector<kmath_vect> points;
+    double rmsThreshold = std::numeric_limits<double>::infinity();
+};
+
+std::vector<EllipsePath> ellipsePaths() {
+    std::vector<kmath_vect> collinear;
+    std::vector<kmath_vect> withNan = ellipseWithOutliers(9, {});
+    withNan[4].y = std::numeric_limits<double>::quiet_NaN();
+    for (int i = 0; i < 8; ++i) {
+        collinear.push_back({0.5 * i, 3.0 - 0.25 * i});
+    }
+    // Beyond the fixed-point range: coordinates of 5000 units.
+    std::vector<kmath_vect> huge;
+    for (int i = 0; i < 8; ++i) {
+        huge.push_back({5000.0 * std::cos(0.8 * i), 4000.0 * std::sin(0.8 * i)});
+    }
+    return {
+        {"allPoints", 0, ellipseWithOutliers(12, {})},
+        {"exclude1", 1, ellipseWithOutliers(9, {3})},
+        {"exclude2", 2, ellipseWithOutliers(9, {1, 6})},
+        {"exclude3", 3, ellipseWithOutliers(10, {0, 4, 8}), 0.05},
+        {"fewestPoints", 2, ellipseWithOutliers(7, {})},
+        {"tooFewPoints", 1, ellipseWithOutliers(5, {})},
+        {"collinearDegenerate", 0, collinear},
+        {"collinearSearchDegenerate", 2, collinear},
+        {"nanPointLeftOut", 1, withNan},
+        {"outOfFixedPointRange", 0, huge},
+        {"negativeThreshold", 0, ellipseWithOutliers(8, {}), -1.0},
+        {"negativeIgnoreCount", -1, ellipseWithOutliers(8, {})},
     };
 }
 
@@ -323,9 +404,35 @@ std::vector<CirclePath> circlePaths() {
         {"negativeWeight", circleParams(0), circleWithOutliers(), weightsFor(10, 1.0, -0.2)},
         {"negativeCount", circleParams(0), circleWithOutliers(), {}, -1},
     };
-    FitParams fixed = circleParams(0);
-    fixed.mode = 1;
-    paths.push_back({"fixedRadiusNotYet", fixed, circleWithOutliers(), {}});
+    // The fixed-radius path and the refinement (mode, fixedRadius, refine).
+    struct Variant {
+        const char* name;
+        int32_t ignoreCount;
+        int32_t algebraicMethod;
+        int32_t mode;
+        double fixedRadius;
+        int32_t refine;
+        std::vector<kmath_vect> points;
+    };
+    const Variant variants[] = {
+        {"fixedRadius", 0, 0, 1, 3.0, 0, circleWithOutliers()},
+        {"fixedRadiusSearch2", 2, 0, 1, 3.0, 0, circleWithOutliers()},
+        {"fixedRadiusZero", 0, 0, 1, 0.0, 0, circleWithOutliers()},
+        {"fixedRadiusCollinearDegenerate", 1, 0, 1, 3.0, 0, collinearPoints()},
+        {"refine", 0, 0, 0, 1.0, 1, circleWithOutliers()},
+        {"refineSearch2", 2, 0, 0, 1.0, 1, circleWithOutliers()},
+        {"refineTaubin", 0, 2, 0, 1.0, 1, circleWithOutliers()},
+        {"refineFixedRadius", 0, 0, 1, 2.5, 1, circleWithOutliers()},
+        {"refineFixedRadiusSearch2", 2, 0, 1, 3.0, 1, circleWithOutliers()},
+        {"refineFixedRadiusPratt", 0, 1, 1, 3.0, 1, circleWithOutliers()},
+    };
+    for (const Variant& v : variants) {
+        FitParams p = circleParams(v.ignoreCount, v.algebraicMethod);
+        p.mode = v.mode;
+        p.fixedRadius = v.fixedRadius;
+        p.refine = v.refine;
+        paths.push_back({v.name, p, v.points, {}});
+    }
     FitParams badThreshold = circleParams(0);
     badThreshold.rmsThreshold = -1.0;
     paths.push_back({"negativeThreshold", badThreshold, circleWithOutliers(), {}});
@@ -345,6 +452,40 @@ std::vector<CirclePath> algebraicCirclePaths() {
     paths.push_back({"collinearDegenerate", circleParams(0, 4), collinearPoints(), {}});
     paths.push_back({"fewerWeights", circleParams(0, 2), circleWithOutliers(), weightsFor(8, 1.0, 0.0)});
     return paths;
+}
+
+// The fixed-radius centre refinement: the start centre is the first
+// from-point, the radius the parameters' fixedRadius.
+std::vector<FitCase> centreRefinementCases() {
+    const FitEntry* entry = findFitEntry("kmath_refineCircleFixedRadiusCenterPosition");
+    struct Path {
+        const char* name;
+        std::vector<kmath_vect> points;
+        kmath_vect start;
+        double radius;
+        std::optional<int32_t> arrayCount = std::nullopt;
+    };
+    std::vector<kmath_vect> inliers = circleWithOutliers();
+    inliers.erase(inliers.begin() + 7);
+    inliers.erase(inliers.begin() + 2);
+    const Path paths[] = {
+        {"refine", inliers, {1.2, -1.9}, 3.0},
+        {"negativeRadius", inliers, {1.2, -1.9}, -3.0},
+        {"twoPoints", {{0.0, 0.0}, {1.0, 1.0}}, {0.5, 0.5}, 1.0},
+        {"zeroRadius", inliers, {1.2, -1.9}, 0.0},
+        {"nanPoint", {{0.0, 0.0}, {std::nan(""), 1.0}, {1.0, 0.0}}, {0.5, 0.5}, 1.0},
+        {"negativeCount", inliers, {1.2, -1.9}, 3.0, -1},
+    };
+    std::vector<FitCase> cases;
+    for (const Path& path : paths) {
+        FitInput input;
+        input.points = path.points;
+        input.fromPoints = {path.start};
+        input.params.fixedRadius = path.radius;
+        input.arrayCount = path.arrayCount;
+        cases.push_back({std::string(entry->name) + "_" + path.name, entry, input});
+    }
+    return cases;
 }
 
 void addCirclePaths(std::vector<FitCase>& cases, std::initializer_list<const char*> entries,
@@ -387,6 +528,23 @@ std::vector<FitCase> fitCases() {
     negativeCount.arrayCount = -3;
     cases.push_back({"kmath_lineFit_negativeCount", findFitEntry("kmath_lineFit"), negativeCount});
 
+    for (const char* entryName : {"kmath_ellipseFit", "kmath_ellipseFitVector", "kmath_ellipseFit32_8"}) {
+        const FitEntry* entry = findFitEntry(entryName);
+        for (const EllipsePath& path : ellipsePaths()) {
+            FitInput input;
+            input.params.ignoreCount = path.ignoreCount;
+            input.params.rmsThreshold = path.rmsThreshold;
+            input.points = path.points;
+            cases.push_back({std::string(entryName) + "_" + path.name, entry, input});
+        }
+    }
+    for (const char* entryName : {"kmath_ellipseFit", "kmath_ellipseFit32_8"}) {
+        FitInput ellipseNegativeCount;
+        ellipseNegativeCount.points = ellipseWithOutliers(8, {});
+        ellipseNegativeCount.arrayCount = -2;
+        cases.push_back({std::string(entryName) + "_negativeCount", findFitEntry(entryName), ellipseNegativeCount});
+    }
+
     addCases(cases, {"kmath_parabolaFitVector", "kmath_parabolaFitWeightedVector"}, parabolaPaths());
     addCases(cases,
              {"kmath_pointToPointFit", "kmath_pointToPointFitWeighted", "kmath_pointToPointFitVector",
@@ -402,6 +560,9 @@ std::vector<FitCase> fitCases() {
                    circlePaths());
     addCirclePaths(cases, {"kf_algebraicCircleFitWeighted", "kf_algebraicCircleFitWeightedVector"},
                    algebraicCirclePaths());
+    for (FitCase& c : centreRefinementCases()) {
+        cases.push_back(std::move(c));
+    }
     return cases;
 }
 

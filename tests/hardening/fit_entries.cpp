@@ -43,6 +43,7 @@ constexpr NamedStatus kKnownStatuses[] = {
     {kmath_errTooFewPoints, "kmath_errTooFewPoints"},
     {kmath_errBadMethod, "kmath_errBadMethod"},
     {kmath_errParamCombination, "kmath_errParamCombination"},
+    {kmath_errFixedPointRange, "kmath_errFixedPointRange"},
     {ksys_errOutOfMemory, "ksys_errOutOfMemory"},
     {ksys_errBadCount, "ksys_errBadCount"},
     {ksys_errNullPointer, "ksys_errNullPointer"},
@@ -54,6 +55,7 @@ constexpr NamedStatus kKnownStatuses[] = {
     {kmath_errMatrixDimensions, "kmath_errMatrixDimensions"},
     {kmath_errMatrixSingular, "kmath_errMatrixSingular"},
     {kmath_errNotConverged, "kmath_errNotConverged"},
+    {kmath_errFixedPointOverflow, "kmath_errFixedPointOverflow"},
 };
 
 // Fills a fresh record's storage, so that a field a function forgets to

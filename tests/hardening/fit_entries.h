@@ -104,6 +104,10 @@ struct Family {
     // call (primed), or "".
     std::string (*checkFailure)(const FitInput& input, int32_t count, kStatus status, const void* before,
                                 const void* after);
+    // Which output (shape, transform, rms) of a record is not finite, or "";
+    // a success must leave every one finite. Null for a family whose rules
+    // do not name their outputs yet.
+    std::string (*nonFiniteOutput)(const void* result);
 };
 
 // One exported fit function.

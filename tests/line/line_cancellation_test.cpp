@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -44,7 +47,7 @@ TEST(LineFitCancellation, OnePollPerOuterPass) {
         {"k = 1: N passes", 12, 1, 0, 0, 12},
         {"k = 2: N - 1 passes", 12, 2, 0, 0, 11},
         {"k = 3: N - 2 passes", 12, 3, 0, 0, 10},
-        {"k = 3, N = 3: nothing searched", 3, 3, 0, 0, 0},
+        {"k = 3, N = 3: nothing searched", 3, 3, 0, kmath_errDegenerate, 0},
         {"k = 2, N = 3: fails in the first pass", 3, 2, 0, kmath_errDegenerate, 1},
         {"sorted windows, k = 4: N passes", 12, 4, 0, 0, 12},
         {"sorted windows, k = 9: N passes", 12, 9, 0, 0, 12},
@@ -150,6 +153,20 @@ struct CrossThreadStop {
     }
 };
 
+// How long the main thread waits for the fitting thread at each stage. A
+// poll that is missing makes the wait fail after this instead of hanging
+// the suite.
+constexpr auto kCrossThreadTimeLimit = std::chrono::seconds(10);
+
+// What the fitting thread uses, shared with it, so that after a timed-out
+// wait the thread can be left behind (detached) without touching anything
+// the test has released.
+struct CrossThreadRun {
+    CrossThreadStop control;
+    Points points;
+    std::promise<kStatus> finished;
+};
+
 TEST(LineFitCancellation, FitOnAnotherThreadStopsWhenTheMainThreadRaisesTheFlag) {
     Random random(802);
     // 300 points: a complete k = 3 search would evaluate 4.5 million subsets.
@@ -162,35 +179,53 @@ TEST(LineFitCancellation, FitOnAnotherThreadStopsWhenTheMainThreadRaisesTheFlag)
     const Case cases[] = {{"least squares, k = 3", 3, 0}, {"sorted windows, k = 5", 5, 0}, {"minimum zone", 0, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CrossThreadStop control;
-        kStatus status = 0;
-        std::thread fitting([&] {
-            ksys_attention_setHandler(&CrossThreadStop::poll, &control);
-            PointVector vector(points);
+        auto run = std::make_shared<CrossThreadRun>();
+        run->points = points;
+        std::future<kStatus> finished = run->finished.get_future();
+        const kmath_lineFitParams params = lineParams(c.ignoreCount, c.mode);
+        std::thread fitting([run, params] {
+            ksys_attention_setHandler(&CrossThreadStop::poll, &run->control);
+            kStatus status = ksys_errOutOfMemory;
+            PointVector vector(run->points);
             kmath_lineFitResult result;
             if (kmath_lineFitResult_construct(&result) >= 0) {
-                const kmath_lineFitParams params = lineParams(c.ignoreCount, c.mode);
                 status = kmath_lineFitVector(vector.get(), &params, &result);
                 kmath_lineFitResult_destruct(&result);
             }
             ksys_attention_setHandler(nullptr, nullptr);
+            run->finished.set_value(status);
         });
-        control.holding.wait(false);
-        // The handler belongs to the fitting thread: this thread has none
-        // and its own polls go on.
-        ksys_attentionHandler mine = &CrossThreadStop::poll;
-        EXPECT_EQ(ksys_attention_getHandler(&mine, nullptr), 0);
-        EXPECT_EQ(mine, nullptr);
-        EXPECT_EQ(ksys_attention_check(), 0);
-        // Meanwhile a fit on this thread runs to the end.
-        LineResult here;
-        EXPECT_EQ(fitLine(Points(points.begin(), points.begin() + 20), lineParams(c.ignoreCount, c.mode), here), 0);
-
-        control.stop.store(true);
-        control.stop.notify_all();
+        // Until the second poll holds the fit (or the fit ends without one).
+        const auto deadline = std::chrono::steady_clock::now() + kCrossThreadTimeLimit;
+        while (!run->control.holding.load() &&
+               finished.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready &&
+               std::chrono::steady_clock::now() < deadline) {
+        }
+        const bool held = run->control.holding.load();
+        if (held) {
+            // The handler belongs to the fitting thread: this thread has none
+            // and its own polls go on.
+            ksys_attentionHandler mine = &CrossThreadStop::poll;
+            EXPECT_EQ(ksys_attention_getHandler(&mine, nullptr), 0);
+            EXPECT_EQ(mine, nullptr);
+            EXPECT_EQ(ksys_attention_check(), 0);
+            // Meanwhile a fit on this thread runs to the end.
+            LineResult here;
+            EXPECT_EQ(fitLine(Points(points.begin(), points.begin() + 20), lineParams(c.ignoreCount, c.mode), here),
+                      0);
+        } else {
+            ADD_FAILURE() << "the fit did not poll a second time within the time limit";
+        }
+        run->control.stop.store(true);
+        run->control.stop.notify_all();
+        if (finished.wait_for(kCrossThreadTimeLimit) != std::future_status::ready) {
+            ADD_FAILURE() << "the fit did not stop within the time limit after the flag was raised";
+            fitting.detach();  // it owns what it uses; the process ends it
+            continue;
+        }
         fitting.join();
-        EXPECT_EQ(status, ksys_errCancelled);
-        EXPECT_EQ(control.polls.load(), 2);
+        EXPECT_EQ(finished.get(), held ? ksys_errCancelled : 0);
+        EXPECT_EQ(run->control.polls.load(), 2);
     }
 }
 

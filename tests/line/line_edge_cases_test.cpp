@@ -34,7 +34,7 @@ struct SuccessCase {
     int32_t ignoreCount;
     int32_t mode;
     double rmsThreshold;
-    double rms;                           // +infinity where nothing is searched
+    double rms;
     std::optional<ExpectedLine> line;     // nullopt: the line must be unchanged
     std::vector<int32_t> indices;         // exact, in order
     bool indicesAsSet;                    // order among tied points left open
@@ -72,14 +72,6 @@ std::vector<SuccessCase> successCases() {
         {"k = 3: the indices ascending",
          {{0, 0}, {1, 6}, {2, 0}, {3, 0}, {4, -8}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 5}}, 3, 0, kInf, 0.0,
          ExpectedLine{1.0, 0.0, 0.0}, {1, 4, 9}, false, 1, 0.0, 0.0},
-        {"k = 1, one point: nothing searched", {{1.0, 1.0}}, 1, 0, kInf, kInf, std::nullopt, {}, false, 0, 0.0, 0.0},
-        {"k = 1, no point: nothing searched", {}, 1, 0, kInf, kInf, std::nullopt, {}, false, 0, 0.0, 0.0},
-        {"k = 2, two points: nothing searched", {{1.0, 1.0}, {2.0, 3.0}}, 2, 0, kInf, kInf, std::nullopt, {}, false, 0,
-         0.0, 0.0},
-        {"k = 3, three points, finite threshold: nothing searched, not accepted",
-         {{1.0, 1.0}, {2.0, 3.0}, {0.0, 7.0}}, 3, 0, 5.0, kInf, std::nullopt, {}, false, 0, 0.0, 0.0},
-        {"k = 3, no point, NaN threshold: nothing searched, accepted", {}, 3, 0, kNaN, kInf, std::nullopt, {}, false, 1,
-         0.0, 0.0},
         {"NaN threshold, k = 1: a finite rms is accepted",
          {{0.0, 0.0}, {1.0, 0.0}, {2.0, 0.0}, {3.0, 0.0}, {1.0, 5.0}}, 1, 0, kNaN, 0.0, ExpectedLine{1.0, 0.0, 0.0},
          {4}, false, 1, 0.0, 0.0},
@@ -135,11 +127,7 @@ TEST(LineFitEdgeCases, SuccessRows) {
             result.scribble();
             const ResultSnapshot before(result);
             ASSERT_EQ(fitLine(entry, c.points, lineParams(c.ignoreCount, c.mode, c.rmsThreshold), result), 0);
-            if (std::isinf(c.rms)) {
-                EXPECT_EQ(result->rms, kInf);
-            } else {
-                EXPECT_NEAR(result->rms, c.rms, c.rmsTolerance);
-            }
+            EXPECT_NEAR(result->rms, c.rms, c.rmsTolerance);
             if (c.line) {
                 expectLine(result, *c.line, c.lineTolerance);
                 if (c.mode == 0) {
@@ -306,8 +294,8 @@ TEST(LineFitEdgeCases, ArrayEntryWithNoPointsForwardsAnEmptyVector) {
     };
     const Case cases[] = {
         {"k = 0: too few points", 0, 0, kmath_errDegenerate},
-        {"k = 1: nothing to search", 1, 0, 0},
-        {"k = 3: nothing to search", 3, 0, 0},
+        {"k = 1: nothing to search", 1, 0, kmath_errDegenerate},
+        {"k = 3: nothing to search", 3, 0, kmath_errDegenerate},
         {"k = 4: no window", 4, 0, kmath_errDegenerate},
         {"mode 1: no band", 0, 1, kmath_errDegenerate},
     };

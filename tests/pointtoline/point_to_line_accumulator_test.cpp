@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,70 @@ TEST(PointToLineAccumulator, StreamingGivesTheArrayEntrysFit) {
             // 1e-9 relative.
             EXPECT_NEAR(streamedRms, fit.result.rms, 1e-9 * fit.result.rms + 2e-8 * 3.0 * 3.0);
         }
+    }
+}
+
+// The solve refuses systems whose condition number exceeds 1e12. With
+// H = diag(1, 1, 1, 1, 1, 1/kappa) (q_jj = 1/2, q55 = 1/(2 kappa)) and
+// g = (1, ..., 1) the condition is kappa exactly and the solution
+// (1, 1, 1, 1, 1, kappa): solved at 5e11, refused at 2e12 with the
+// transform untouched.
+TEST(PointToLineAccumulator, TheSolveRefusesConditionsAboveTheLimit) {
+    struct Case {
+        double kappa;
+        kStatus status;
+    };
+    const Case cases[] = {{5e11, 0}, {2e12, kmath_errMatrixSingular}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kappa);
+        kfit_pointLineVals vals;
+        ASSERT_EQ(kfit_pointLineVals_init_(&vals), 0);
+        vals.q00 = vals.q11 = vals.q22 = vals.q33 = vals.q44 = 0.5;
+        vals.q55 = 0.5 / c.kappa;
+        vals.l0 = vals.l1 = vals.l2 = vals.l3 = vals.l4 = vals.l5 = -1.0;
+        kmath_xformLinear t = sentinelResult<kmath_pointToLineFitResult>().transform;
+        ASSERT_EQ(kmath_pointToLineFit6Dof_(&vals, &t), c.status);
+        if (c.status == 0) {
+            // The SVD solve of a diagonal system: a few eps relative.
+            EXPECT_NEAR(t.matrix.m00, 1.0, 1e-14);
+            EXPECT_NEAR(t.matrix.m11, 1.0, 1e-14);
+            EXPECT_NEAR(t.translation.x, 1.0, 1e-14);
+            EXPECT_NEAR(t.translation.y, c.kappa, 1e-14 * c.kappa);
+        } else {
+            expectTransformBitEqual(t, sentinelResult<kmath_pointToLineFitResult>().transform);
+        }
+    }
+}
+
+// An objective that is not finite has no rms: an accumulator whose constant
+// term overflowed (as for a line at 1e200 from the origin), or one that is
+// not a number, a transform that is not finite, or a quotient by a tiny weight sum
+// that overflows, gives kmath_errUnderdetermined with rms untouched, not an
+// rms of infinity or 0.
+TEST(PointToLineAccumulator, RmsOfANonFiniteObjectiveIsRefused) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        double k0;
+        double tx;
+        double weightSum;
+    };
+    const Case cases[] = {{"overflowed constant term", kInfinity, 0.0, 1.0},
+                          {"NaN in the sums", nan, 0.0, 1.0},
+                          {"non-finite transform", 1.0, kInfinity, 1.0},
+                          {"NaN transform", 1.0, nan, 1.0},
+                          {"E / weightSum overflows", 1e10, 0.0, 1e-310}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kfit_pointLineVals vals;
+        ASSERT_EQ(kfit_pointLineVals_init_(&vals), 0);
+        vals.q44 = 1.0;  // E = tx^2 + k0
+        vals.k0 = c.k0;
+        vals.weightSum = c.weightSum;
+        kmath_xformLinear t{{c.tx, 0.0}, {1.0, 0.0, 0.0, 1.0}};
+        double rms = -5.0;
+        EXPECT_EQ(kmath_pointToLineFitRmsError_(&vals, &t, &rms), kmath_errUnderdetermined);
+        EXPECT_EQ(rms, -5.0);
     }
 }
 

@@ -110,6 +110,44 @@ TEST(PointToLineFailure, NegativeWeightWithPositiveTotalIsAccepted) {
     EXPECT_EQ(fit.result.accepted, 1);
 }
 
+// Six exact correspondences (the transform exactly determined) with one
+// negative weight, near the origin and far from it: the solved transform's
+// own rounding can tip the weighted square sum below zero, and the bound
+// counts it (the solve's condition number), so every one fits.
+TEST(PointToLineFailure, ExactlyDeterminedWithANegativeWeightFits) {
+    SeededRng rng(2028);
+    for (const double offset : {0.0, 1e6}) {
+        int fitted = 0;
+        for (int trial = 0; trial < 300; ++trial) {
+            const Affine truth{rng.uniform(-2, 2), rng.uniform(-2, 2), rng.uniform(-2, 2),
+                               rng.uniform(-2, 2), rng.uniform(-9, 9), rng.uniform(-9, 9)};
+            const Correspondences c = placed(pointLineData(rng, truth, 6, 2.0), 1.0, {offset, 2.0 * offset},
+                                             {0.0, 0.0});
+            std::vector<double> weights;
+            double total = 0.0;
+            for (int i = 0; i < 6; ++i) {
+                weights.push_back(rng.uniform(0.1, 3.0));
+            }
+            weights[static_cast<size_t>(trial) % 6] = -rng.uniform(0.01, 0.3);
+            for (const double w : weights) {
+                total += w;
+            }
+            if (!(total > 0.0)) {
+                continue;
+            }
+            SCOPED_TRACE(testing::Message() << "offset " << offset << ", trial " << trial);
+            const LineFit fit = fitPointLines(c.points, c.lines, &weights);
+            if (fit.status == kmath_errMatrixSingular) {
+                continue;  // six random lines too close to a degenerate set for the solve's limit
+            }
+            ASSERT_EQ(fit.status, 0);
+            EXPECT_EQ(fit.result.accepted, 1);
+            ++fitted;
+        }
+        EXPECT_GT(fitted, 200);
+    }
+}
+
 // Negative weights whose weighted square sum is negative beyond rounding
 // leave no rms: the fit fails instead of reporting NaN as accepted, with the
 // transform written.
@@ -252,6 +290,49 @@ TEST(PointToLineFailure, NullArguments) {
     EXPECT_EQ(kmath_pointToLineFitWeightedVector(&params, points.get(), lines.get(), nullptr, &r),
               ksys_errNullPointer);
     EXPECT_EQ(kmath_pointToLineFitWeightedVector(&params, points.get(), lines.get(), weights.get(), nullptr),
+              ksys_errNullPointer);
+    expectUntouched(r);
+}
+
+// A null array with a count of 0 or below is no null-pointer error: nothing is
+// read from it, and the call ends as the same call with real arrays would
+// (the parameter checks first, then the solve of the empty system), as in
+// every family.
+TEST(PointToLineFailure, NullArraysWithoutElementsAreNotNullPointers) {
+    const Correspondences d = someData(8);
+    const std::vector<double> w(8, 1.0);
+    struct Case {
+        const char* name;
+        double threshold;
+        int32_t dof;
+        int32_t count;
+        kStatus status;
+    };
+    const Case cases[] = {
+        {"count 0", kInfinity, 6, 0, kmath_errMatrixSingular},
+        {"count -1", kInfinity, 6, -1, kmath_errMatrixSingular},
+        {"count 0, negative threshold: the threshold first", -1.0, 6, 0, kmath_errRmsThreshold},
+        {"count 0, dof 3", kInfinity, 3, 0, kmath_errBadMode},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const kmath_pointToLineFitParams params{c.threshold, c.dof};
+        kmath_pointToLineFitResult r = sentinelResult<kmath_pointToLineFitResult>();
+        EXPECT_EQ(kmath_pointToLineFit(&params, d.points.data(), d.lines.data(), c.count, &r), c.status);
+        EXPECT_EQ(kmath_pointToLineFit(&params, nullptr, nullptr, c.count, &r), c.status);
+        EXPECT_EQ(kmath_pointToLineFit(&params, d.points.data(), nullptr, c.count, &r), c.status);
+        EXPECT_EQ(kmath_pointToLineFitWeighted(&params, d.points.data(), d.lines.data(), w.data(), c.count, &r),
+                  c.status);
+        EXPECT_EQ(kmath_pointToLineFitWeighted(&params, nullptr, nullptr, nullptr, c.count, &r), c.status);
+        EXPECT_EQ(kmath_pointToLineFitWeighted(&params, d.points.data(), d.lines.data(), nullptr, c.count, &r),
+                  c.status);
+        expectUntouched(r);
+    }
+    // With elements to read a null array stays an error.
+    const kmath_pointToLineFitParams params{kInfinity, 6};
+    kmath_pointToLineFitResult r = sentinelResult<kmath_pointToLineFitResult>();
+    EXPECT_EQ(kmath_pointToLineFit(&params, nullptr, d.lines.data(), 1, &r), ksys_errNullPointer);
+    EXPECT_EQ(kmath_pointToLineFitWeighted(&params, d.points.data(), d.lines.data(), nullptr, 1, &r),
               ksys_errNullPointer);
     expectUntouched(r);
 }

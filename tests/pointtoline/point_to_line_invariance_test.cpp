@@ -12,6 +12,7 @@
 #include "pairwise_fits.h"
 #include "pairwise_reference.h"
 #include "point_line_data.h"
+#include "weight_scales.h"
 
 namespace korfit_test {
 namespace {
@@ -100,6 +101,47 @@ TEST(PointToLineInvariance, PowerOfTwoScalingOfThePointsIsExact) {
         EXPECT_EQ(fit.result.transform.matrix.m11 * s, base.result.transform.matrix.m11);
         EXPECT_EQ(fit.result.transform.translation.x, base.result.transform.translation.x);
         EXPECT_EQ(fit.result.transform.translation.y, base.result.transform.translation.y);
+    }
+}
+
+// Weights of any scale, subnormal to near overflow, give the same fit: every
+// weight is brought to unit size before it enters the accumulator. A
+// power-of-two factor changes no bit of the transform or the rms; uniform
+// weights scaled by any factor give the fit of unit weights to rounding,
+// exact data included.
+TEST(PointToLineInvariance, WeightsOfAnyScaleGiveTheSameFit) {
+    SeededRng rng(4545);
+    const Affine truth{0.9, 0.1, -0.2, 1.1, 1.0, 1.0};
+    for (const double sigma : {0.1, 0.0}) {
+        const Correspondences c = pointLineData(rng, truth, 20, kExtent, sigma);
+        const std::vector<double> weights = dyadicWeights(rng, c.points.size());
+        const LineFit base = fitPointLines(c.points, c.lines, &weights);
+        ASSERT_EQ(base.status, 0);
+        for (const int exponent : kWeightExponents) {
+            SCOPED_TRACE("sigma " + std::to_string(sigma) + " weights times 2^" + std::to_string(exponent));
+            const std::vector<double> scaled = scaledBy(weights, std::ldexp(1.0, exponent));
+            const LineFit fit = fitPointLines(c.points, c.lines, &scaled);
+            ASSERT_EQ(fit.status, 0);
+            expectTransformBitEqual(fit.result.transform, base.result.transform);
+            EXPECT_EQ(fit.result.rms, base.result.rms);
+        }
+        const std::vector<double> ones(c.points.size(), 1.0);
+        const LineFit unit = fitPointLines(c.points, c.lines, &ones);
+        ASSERT_EQ(unit.status, 0);
+        for (const double factor : kUniformWeightFactors) {
+            SCOPED_TRACE("sigma " + std::to_string(sigma) + " uniform weights " + std::to_string(factor));
+            const std::vector<double> uniform(c.points.size(), factor);
+            const LineFit fit = fitPointLines(c.points, c.lines, &uniform);
+            ASSERT_EQ(fit.status, 0);
+            // Equal weights enter as one value in [1, 2) instead of 1: the
+            // sums round differently; the solve's conditioning (data of
+            // extent 10) makes that 1e-12 of the transform at most.
+            expectAffineNear(Affine::of(fit.result.transform), Affine::of(unit.result.transform), 1e-12, 1e-11);
+            EXPECT_NEAR(fit.result.rms, unit.result.rms, 1e-12 * (1.0 + unit.result.rms));
+            if (sigma == 0.0) {
+                expectAffineNear(Affine::of(fit.result.transform), truth, 1e-12, 1e-11);
+            }
+        }
     }
 }
 

@@ -179,5 +179,26 @@ TEST(PointToPointExact, VectorEntriesEqualArrayEntries) {
     }
 }
 
+// From-points on a line are their own mirror image across it: the best
+// rotation and the best reflection map them equally well. Of two candidates
+// with equal rms the rotation, tried first, stays: det +1.
+TEST(PointToPointExact, RigidTieOnCollinearPointsKeepsTheRotation) {
+    const std::vector<kmath_vect> from = {{0, 0}, {1, 0}, {2, 0}, {3, 0}};
+    const Affine rotation{0.6, -0.8, 0.8, 0.6, 10.0, 20.0};
+    const std::vector<kmath_vect> to = mapped(rotation, from);
+    for (const bool weighted : {false, true}) {
+        SCOPED_TRACE(weighted ? "weighted" : "unweighted");
+        const std::vector<double> weights(from.size(), 1.0);
+        const PointFit fit = fitPointPairs(3, to, from, weighted ? &weights : nullptr);
+        ASSERT_EQ(fit.status, 0);
+        const Affine t = Affine::of(fit.result.transform);
+        EXPECT_NEAR(t.m00 * t.m11 - t.m01 * t.m10, 1.0, 8 * kEps);
+        // Points of size 20: the angle from atan2 and the translation carry
+        // a few eps of that.
+        expectAffineNear(t, rotation, 16 * kEps, 16 * kEps * 20);
+        EXPECT_LE(fit.result.rms, 16 * kEps * 20);
+    }
+}
+
 }  // namespace
 }  // namespace korfit_test

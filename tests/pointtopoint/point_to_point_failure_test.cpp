@@ -2,6 +2,7 @@
 // each leaves in the result record; acceptance; null arguments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -240,6 +241,124 @@ TEST(PointToPointFailure, NegativeWeightsOnExactDataFarAway) {
     }
 }
 
+// The weighted square sum of the returned transform, formed as the fit forms
+// it (the runtime's mapping and subtraction, pairs in order).
+double weightedSquareSum(const kmath_xformLinear& t, const std::vector<kmath_vect>& to,
+                         const std::vector<kmath_vect>& from, const std::vector<double>& w) {
+    double sum = 0.0;
+    for (size_t i = 0; i < to.size(); ++i) {
+        kmath_vect q;
+        kmath_vect d;
+        EXPECT_EQ(kmath_xformLinear_mapPoint(&t, &from[i], &q), 0);
+        EXPECT_EQ(kmath_vect_initSubtract(&d, &to[i], &q), 0);
+        sum += w[i] * (d.x * d.x + d.y * d.y);
+    }
+    return sum;
+}
+
+// Exact data at (1e6, 2e6) with one negative weight (seed 5150): in some
+// trials the rounding noise of the residuals, weighted, sums to a negative
+// number. That sum is within rounding, so it counts as 0: rms exactly 0,
+// not NaN. The test checks that the branch is reached.
+TEST(PointToPointFailure, NegativeSumWithinRoundingCountsAsZero) {
+    SeededRng rng(5150);
+    const std::vector<double> weights = {1, 1, 1, 1, 1, -0.25};
+    int reached = 0;
+    for (int trial = 0; trial < 40; ++trial) {
+        const std::vector<kmath_vect> from = scaledShifted(randomPoints(rng, 6, 10.0), 1.0, {1e6, 2e6});
+        const std::vector<kmath_vect> to = mapped(rotationScale(rng.uniform(-3, 3), 1.0, 1.0, 5.0, 5.0), from);
+        if (!weightedScatterIsPositiveDefinite(from, weights)) {
+            continue;
+        }
+        for (int32_t dof = 3; dof <= 6; ++dof) {
+            SCOPED_TRACE("trial " + std::to_string(trial) + " dof " + std::to_string(dof));
+            const PointFit fit = fitPointPairs(dof, to, from, &weights);
+            ASSERT_EQ(fit.status, 0);
+            if (weightedSquareSum(fit.result.transform, to, from, weights) < 0.0) {
+                EXPECT_EQ(fit.result.rms, 0.0);
+                EXPECT_EQ(fit.result.accepted, 1);
+                ++reached;
+            }
+        }
+    }
+    EXPECT_GT(reached, 0) << "no trial had a negative weighted square sum";
+}
+
+// An exactly determined weighted fit with a negative weight: the weighted
+// square sum of the exact transform is 0, but the solved transform's own
+// rounding (not only the residuals') can tip it below zero. The bound counts
+// both, so exact data fit with rms 0.
+TEST(PointToPointFailure, ExactlyDeterminedWithANegativeWeightFits) {
+    const std::vector<kmath_vect> to = {{2.552632673931193, -6.274552819475326},
+                                        {1.454375946420114, -7.471623911918975},
+                                        {0.8540805440986532, -8.272733215199684}};
+    const std::vector<kmath_vect> from = {{-0.5762245463622031, 1.4351837371653224},
+                                          {0.32755027250152297, 0.7331211022396383},
+                                          {0.7050978321526489, -0.009545439969233559}};
+    const std::vector<double> weights = {0.1831707279032304, 2.8834255446527735, -0.05};
+    const PointFit fit = fitPointPairs(6, to, from, &weights);
+    ASSERT_EQ(fit.status, 0);
+    EXPECT_EQ(fit.result.rms, 0.0);
+    EXPECT_EQ(fit.result.accepted, 1);
+    // The affine map through three pairs, solved independently.
+    expectAffineNear(Affine::of(fit.result.transform), referenceAffine(to, from, std::vector<double>(3, 1.0)), 1e-13,
+                     1e-13);
+}
+
+// Exact data with one negative weight, exactly determined (dof 6 with three
+// pairs, dof 4 with two) and over-determined with a positive definite
+// weighted scatter (every dof), near the origin and far from it: every one
+// fits with an rms at rounding level, whatever the seed.
+TEST(PointToPointFailure, ExactDataWithANegativeWeightAlwaysFit) {
+    SeededRng rng(2027);
+    struct Case {
+        const char* name;
+        int32_t dof;
+        int pairs;
+    };
+    const Case cases[] = {{"dof 6, three pairs", 6, 3}, {"dof 4, two pairs", 4, 2}, {"dof 3, six pairs", 3, 6},
+                          {"dof 4, six pairs", 4, 6},   {"dof 5, six pairs", 5, 6}, {"dof 6, six pairs", 6, 6}};
+    for (const Case& c : cases) {
+        for (const double offset : {0.0, 1e6}) {
+            int fitted = 0;
+            for (int trial = 0; trial < 300; ++trial) {
+                const std::vector<kmath_vect> from =
+                    scaledShifted(randomPoints(rng, c.pairs, 2.0), 1.0, {offset, 2.0 * offset});
+                const Affine truth = (c.dof == 6)   ? Affine{rng.uniform(-2, 2), rng.uniform(-2, 2), rng.uniform(-2, 2),
+                                                             rng.uniform(-2, 2), rng.uniform(-9, 9), rng.uniform(-9, 9)}
+                                     : (c.dof == 5) ? rotationScale(rng.uniform(-3, 3), rng.uniform(0.5, 2),
+                                                                    rng.uniform(0.5, 2), 3.0, -4.0)
+                                     : (c.dof == 4) ? rotationScale(rng.uniform(-3, 3), 1.5, 1.5, 3.0, -4.0)
+                                                    : rotationScale(rng.uniform(-3, 3), 1.0, 1.0, 3.0, -4.0);
+                const std::vector<kmath_vect> to = mapped(truth, from);
+                std::vector<double> weights;
+                for (int i = 0; i < c.pairs; ++i) {
+                    weights.push_back(rng.uniform(0.1, 3.0));
+                }
+                weights[static_cast<size_t>(trial) % weights.size()] = -rng.uniform(0.01, 0.3);
+                const bool minimal = c.pairs * 2 <= std::max(c.dof, 4);
+                double total = 0.0;
+                for (const double w : weights) {
+                    total += w;
+                }
+                if (!(total > 0.0) || (!minimal && !weightedScatterIsPositiveDefinite(from, weights))) {
+                    continue;  // no positive total, or no minimum to find
+                }
+                SCOPED_TRACE(testing::Message() << c.name << ", offset " << offset << ", trial " << trial);
+                const PointFit fit = fitPointPairs(c.dof, to, from, &weights);
+                ASSERT_EQ(fit.status, 0);
+                // Rounding of the data's own size (offset included), times
+                // the from-points' conditioning (random triples may be
+                // nearly collinear) and the weights' cancellation.
+                const double conditioning = (c.pairs >= 3) ? scatterCondition(from) : 1.0;  // two pairs: a segment
+                EXPECT_LE(fit.result.rms, 16384 * kEps * conditioning * (10.0 + offset));
+                ++fitted;
+            }
+            EXPECT_GT(fitted, 100) << c.name;
+        }
+    }
+}
+
 // Negative weights may make the weighted mean square negative beyond any
 // rounding; its square root is no rms, so the fit fails instead of
 // reporting NaN as accepted.
@@ -354,6 +473,45 @@ TEST(PointToPointFailure, NullArguments) {
     EXPECT_EQ(kmath_pointToPointFitVector(&params, v.get(), v.get(), nullptr), ksys_errNullPointer);
     EXPECT_EQ(kmath_pointToPointFitWeightedVector(&params, v.get(), v.get(), nullptr, &r), ksys_errNullPointer);
     EXPECT_EQ(kmath_pointToPointFitWeightedVector(nullptr, v.get(), v.get(), wv.get(), &r), ksys_errNullPointer);
+    expectUntouched(r);
+}
+
+// A null array with a count of 0 or below is no null-pointer error: nothing is
+// read from it, and the call ends as the same call with real arrays would
+// (the parameter checks first, then the pair count), as in every family.
+TEST(PointToPointFailure, NullArraysWithoutElementsAreNotNullPointers) {
+    const std::vector<kmath_vect> p = somePoints(4);
+    const std::vector<double> w(4, 1.0);
+    struct Case {
+        const char* name;
+        double threshold;
+        int32_t dof;
+        int32_t count;
+        kStatus status;
+    };
+    const Case cases[] = {
+        {"count 0", kInfinity, 6, 0, kmath_errUnderdetermined},
+        {"count -1, dof 4", kInfinity, 4, -1, kmath_errUnderdetermined},
+        {"count 0, negative threshold: the threshold first", -1.0, 6, 0, kmath_errRmsThreshold},
+        {"count 0, dof 7", kInfinity, 7, 0, kmath_errBadMode},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const kmath_pointToPointFitParams params{c.threshold, c.dof};
+        kmath_pointToPointFitResult r = sentinelResult<kmath_pointToPointFitResult>();
+        EXPECT_EQ(kmath_pointToPointFit(&params, p.data(), p.data(), c.count, &r), c.status);
+        EXPECT_EQ(kmath_pointToPointFit(&params, nullptr, nullptr, c.count, &r), c.status);
+        EXPECT_EQ(kmath_pointToPointFit(&params, nullptr, p.data(), c.count, &r), c.status);
+        EXPECT_EQ(kmath_pointToPointFitWeighted(&params, p.data(), p.data(), w.data(), c.count, &r), c.status);
+        EXPECT_EQ(kmath_pointToPointFitWeighted(&params, nullptr, nullptr, nullptr, c.count, &r), c.status);
+        EXPECT_EQ(kmath_pointToPointFitWeighted(&params, p.data(), p.data(), nullptr, c.count, &r), c.status);
+        expectUntouched(r);
+    }
+    // With elements to read a null array stays an error.
+    const kmath_pointToPointFitParams params{kInfinity, 6};
+    kmath_pointToPointFitResult r = sentinelResult<kmath_pointToPointFitResult>();
+    EXPECT_EQ(kmath_pointToPointFit(&params, nullptr, nullptr, 1, &r), ksys_errNullPointer);
+    EXPECT_EQ(kmath_pointToPointFitWeighted(&params, p.data(), p.data(), nullptr, 1, &r), ksys_errNullPointer);
     expectUntouched(r);
 }
 

@@ -12,6 +12,7 @@
 #include "korfit/korfit.h"
 #include "pairwise_fits.h"
 #include "pairwise_reference.h"
+#include "weight_scales.h"
 
 namespace korfit_test {
 namespace {
@@ -130,6 +131,47 @@ TEST(PointToPointInvariance, ScalingTheWeightsChangesNothing) {
             expectAffineNear(Affine::of(fit.result.transform), b, 64 * kEps * (1 + b.linearNorm()),
                              64 * kEps * (1 + b.linearNorm()) * 100.0);
             EXPECT_NEAR(fit.result.rms, base.result.rms, 64 * kEps * base.result.rms);
+        }
+    }
+}
+
+// Weights of any scale, subnormal to near overflow, give the same fit: every
+// weight is brought to unit size before any product or sum is formed from
+// it. A power-of-two factor changes no bit of the transform or the rms;
+// uniform weights scaled by any factor give the fit of unit weights to
+// rounding.
+TEST(PointToPointInvariance, WeightsOfAnyScaleGiveTheSameFit) {
+    SeededRng rng(7117);
+    for (int32_t dof = 3; dof <= 6; ++dof) {
+        const std::vector<kmath_vect> from = randomPoints(rng, 12, kExtent);
+        const std::vector<kmath_vect> to = withNoise(rng, mapped(kTruths[dof - 3], from), 0.1);
+        const std::vector<double> weights = dyadicWeights(rng, from.size());
+        const PointFit base = fitPointPairs(dof, to, from, &weights);
+        ASSERT_EQ(base.status, 0);
+        for (const int exponent : kWeightExponents) {
+            SCOPED_TRACE("dof " + std::to_string(dof) + " weights times 2^" + std::to_string(exponent));
+            const std::vector<double> scaled = scaledBy(weights, std::ldexp(1.0, exponent));
+            const PointFit fit = fitPointPairs(dof, to, from, &scaled);
+            ASSERT_EQ(fit.status, 0);
+            expectTransformBitEqual(fit.result.transform, base.result.transform);
+            EXPECT_EQ(fit.result.rms, base.result.rms);
+            EXPECT_EQ(fit.result.accepted, 1);
+        }
+        const std::vector<double> ones(from.size(), 1.0);
+        const PointFit unit = fitPointPairs(dof, to, from, &ones);
+        ASSERT_EQ(unit.status, 0);
+        for (const double factor : kUniformWeightFactors) {
+            SCOPED_TRACE("dof " + std::to_string(dof) + " uniform weights " + std::to_string(factor));
+            const std::vector<double> uniform(from.size(), factor);
+            const PointFit fit = fitPointPairs(dof, to, from, &uniform);
+            ASSERT_EQ(fit.status, 0);
+            // Equal weights enter as one value in [1, 2) instead of 1: the
+            // sums round differently, by a few eps of their size.
+            const Affine b = Affine::of(unit.result.transform);
+            expectAffineNear(Affine::of(fit.result.transform), b, 64 * kEps * (1 + b.linearNorm()),
+                             64 * kEps * (1 + b.linearNorm()) * 100.0);
+            EXPECT_NEAR(fit.result.rms, unit.result.rms, 64 * kEps * unit.result.rms);
+            EXPECT_EQ(fit.result.accepted, 1);
         }
     }
 }

@@ -548,6 +548,27 @@ TEST(LevMarqStopping, EachRuleStopsWithItsReason) {
     }
 }
 
+// f(p) = p^2 has a double root at 0: every Gauss-Newton step halves p, so
+// neither the gradient rule (the cosine between f and J is 1) nor an exact
+// zero cost can end the run. With the defaults only the step rule does,
+// |h| = p/2 <= 1e-10 * (p + 1e-10) near p = 2e-20, after about 46 halvings
+// from 1e-6: well before the limit of 100.
+TEST(LevMarqStopping, TheStepRuleEndsADoubleRootWellBeforeTheLimit) {
+    Problem square;
+    square.n = square.m = 1;
+    square.system = [](const double* p, double* f) { f[0] = p[0] * p[0]; };
+    square.jacobian = [](const double* p, double* const* j) { j[0][0] = 2.0 * p[0]; };
+    Solver solver;
+    ASSERT_EQ(solver.set(square, {1e-6}), 0);
+    ASSERT_EQ(solver->iterationLimit, 100);
+    ASSERT_EQ(kmath_levmarqsolve_minimize(solver.get(), nullptr), 0);
+    EXPECT_EQ(solver->stopReason, kmath_levmarqStopStep);
+    EXPECT_GE(solver->iterationCount, 40);
+    EXPECT_LE(solver->iterationCount, 60);
+    EXPECT_GT(solver.estimate()[0], 0.0);
+    EXPECT_LE(solver.estimate()[0], 1e-19);
+}
+
 TEST(LevMarqStopping, MinimizeAgainStartsFromTheCurrentEstimate) {
     Problem bowl = bowlProblem();
     Solver solver;

@@ -153,6 +153,19 @@ TEST(PolynomialRoots, EveryTrueDegreeWithLeadingZerosMultipleAndComplexRoots) {
 // pair with a small imaginary part must come back as two real roots: the
 // case of the algebraic circle fit, whose quartic often has a double root
 // at 0 and whose coefficients carry rounding of about 1e-16.
+// Simple real roots are polished to full precision: for
+// (x - 1)(x - 2)(x - 3)(x - 4), exact coefficients, the companion matrix's
+// eigenvalues alone are off by several 1e-14 here (eps * cond); the Newton
+// polish brings every root within 1e-14.
+TEST(PolynomialRoots, SimpleRootsArePolishedToFullPrecision) {
+    const Solved s = solve({24.0, -50.0, 35.0, -10.0, 1.0});
+    ASSERT_EQ(s.status, 0);
+    ASSERT_EQ(s.roots.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(s.roots[i], static_cast<double>(i + 1), 1e-14) << "root " << i;
+    }
+}
+
 TEST(PolynomialRoots, DoubleRootsSplitIntoComplexPairsByRoundingAreReal) {
     struct Case {
         const char* name;

@@ -69,5 +69,7 @@ typedef int32_t kStatus;
 #define kmath_errMatrixSingular KORRT_STATUS(0x80000931)
 /** An iterative numeric method did not produce a finite result. */
 #define kmath_errNotConverged KORRT_STATUS(0x80000932)
+/** A fixed-point result does not fit in its 64-bit integer. */
+#define kmath_errFixedPointOverflow KORRT_STATUS(0x80000940)
 
 #endif /* KORRT_API_H */

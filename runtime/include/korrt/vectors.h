@@ -67,6 +67,17 @@ KORRT_BEGIN_C
 KORRT_VECTOR_STRUCT(kstd_vector_kmath_vect, kmath_vect);
 KORRT_DECLARE_VECTOR(kstd_vector_kmath_vect, kmath_vect);
 KORRT_API kStatus kstd_vector_kmath_vect_resize(kstd_vector_kmath_vect* v, int32_t count);
+/**
+ * Constructs v as a vector of the count points elements[0 .. count - 1],
+ * copied once (no zero fill first). elements (caller-owned, read only) may
+ * be null when count is 0. Returns 0; ksys_errNullPointer for a null v, or
+ * a null elements with count > 0; ksys_errBadCount for a negative count;
+ * ksys_errOutOfMemory when the storage cannot be allocated. On failure v is
+ * left empty (safe to destruct, nothing to release). The elements must not
+ * lie in v's own (not yet constructed) storage.
+ */
+KORRT_API kStatus kstd_vector_kmath_vect_constructFromArray(kstd_vector_kmath_vect* v, const kmath_vect* elements,
+                                                            int32_t count);
 
 /** int32 values. */
 KORRT_VECTOR_STRUCT(kstd_vector32, int32_t);

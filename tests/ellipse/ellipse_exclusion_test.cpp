@@ -1,0 +1,220 @@
+// The search leaving points out, against a brute force over subsets that
+// rebuilds each subset's kept points in the same arrangement and fits them
+// with the all-points entry: same winner, same ellipse and rms bit for bit,
+// the left-out indices largest first; the enumeration order, the tie rule
+// and cancellation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "attention_script.h"
+#include "ellipse_reference.h"
+
+namespace korfit_test {
+namespace {
+
+// The subsets of k of n indices in the search's order: each as its indices
+// largest first, the first index changing fastest.
+std::vector<std::vector<int32_t>> colexSubsets(int32_t n, int32_t k) {
+    std::vector<std::vector<int32_t>> out;
+    std::vector<int32_t> idx(k);
+    for (int32_t i = 0; i < k; ++i) {
+        idx[i] = k - 1 - i;
+    }
+    while (true) {
+        out.push_back(idx);
+        int32_t i = 0;
+        for (; i < k; ++i) {
+            if (++idx[i] < n - i) {
+                for (int32_t j = i; j >= 1; --j) {
+                    idx[j - 1] = idx[j] + 1;
+                }
+                break;
+            }
+        }
+        if (i == k) {
+            return out;
+        }
+    }
+}
+
+// The kept points of a subset: the chosen points swapped to the end, in order.
+std::vector<kmath_vect> keptPoints(std::vector<kmath_vect> points, const std::vector<int32_t>& subset) {
+    const auto n = static_cast<int32_t>(points.size());
+    for (std::size_t i = 0; i < subset.size(); ++i) {
+        std::swap(points[n - 1 - static_cast<int32_t>(i)], points[subset[i]]);
+    }
+    points.resize(points.size() - subset.size());
+    return points;
+}
+
+struct BruteForce {
+    double rms = std::numeric_limits<double>::infinity();
+    kmath_shapeEllipse ellipse{};
+    std::vector<int32_t> subset;
+};
+
+// The best of the first `limit` subsets.
+BruteForce bruteForce(const std::vector<kmath_vect>& points, int32_t k, std::size_t limit = SIZE_MAX) {
+    BruteForce best;
+    const auto subsets = colexSubsets(static_cast<int32_t>(points.size()), k);
+    for (std::size_t s = 0; s < subsets.size() && s < limit; ++s) {
+        EllipseResult result;
+        if (fitEllipse(keptPoints(points, subsets[s]), result.get()) == 0 && result->rms < best.rms) {
+            best.rms = result->rms;
+            best.ellipse = result->ellipse;
+            best.subset = subsets[s];
+        }
+    }
+    return best;
+}
+
+std::vector<kmath_vect> noisyWithOutliers(int n, const std::vector<int>& outliers, uint64_t seed) {
+    std::vector<kmath_vect> points = ellipsePoints({2.0, -1.0, 4.0, 2.5, 0.6}, n, 0.0, 6.283185307179586, 0.03, seed);
+    for (std::size_t i = 0; i < outliers.size(); ++i) {
+        points[outliers[i]].x += 3.0 + static_cast<double>(i);
+        points[outliers[i]].y -= 2.0 * static_cast<double>(i) - 1.5;
+    }
+    return points;
+}
+
+TEST(EllipseExclusion, MatchesTheBruteForceOverSubsets) {
+    struct Case {
+        int n;
+        int32_t k;
+        std::vector<int> outliers;
+    };
+    const Case kCases[] = {
+        {6, 1, {}}, {9, 1, {4}}, {10, 2, {1, 7}}, {12, 3, {0, 5, 11}}, {8, 3, {2}}, {8, 2, {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE("n = " + std::to_string(c.n) + ", k = " + std::to_string(c.k));
+        const std::vector<kmath_vect> points = noisyWithOutliers(c.n, c.outliers, 11);
+        const BruteForce expected = bruteForce(points, c.k);
+        ASSERT_FALSE(expected.subset.empty());
+        EllipseResult result;
+        ASSERT_EQ(fitEllipse(points, result.get(), c.k), 0);
+        EXPECT_EQ(valuesOf(result->ignoredIndices), expected.subset);
+        EXPECT_EQ(result->rms, expected.rms);
+        EXPECT_EQ(std::memcmp(&result->ellipse, &expected.ellipse, sizeof(kmath_shapeEllipse)), 0);
+        EXPECT_EQ(result->accepted, 1);
+    }
+}
+
+TEST(EllipseExclusion, FarOutliersAreLeftOutLargestIndexFirst) {
+    std::vector<kmath_vect> points = ellipsePoints({1e6, -1e6, 30.0, 12.0, 1.0}, 14);
+    points[2] = {1e6 + 400.0, -1e6};
+    points[9] = {1e6, -1e6 + 350.0};
+    points[13] = {1e6 - 500.0, -1e6 - 20.0};
+    EllipseResult result;
+    ASSERT_EQ(fitEllipse(points, result.get(), 3), 0);
+    EXPECT_EQ(valuesOf(result->ignoredIndices), (std::vector<int32_t>{13, 9, 2}));
+    // The rms of the exact points, at the rounding of coordinates near 1e6.
+    EXPECT_LT(result->rms, 1e-7);
+    const EllipseGeometry g = geometryOf(result->ellipse);
+    EXPECT_NEAR(g.major, 30.0, 1e-6);
+    EXPECT_NEAR(g.minor, 12.0, 1e-6);
+}
+
+// Stopping at the j-th poll ends the search before the j-th subset is
+// fitted: the best of the first j - 1 subsets is what it had stored, and
+// the number of polls of a full search is the number of subsets.
+TEST(EllipseExclusion, VisitsSubsetsInColexicographicOrderAndStopsOnCancellation) {
+    const std::vector<kmath_vect> points = noisyWithOutliers(8, {3}, 5);
+    const int32_t k = 2;
+    {
+        AttentionScript script;
+        EllipseResult result;
+        ASSERT_EQ(fitEllipse(points, result.get(), k), 0);
+        EXPECT_EQ(script.polls(), 28);  // 8 choose 2
+    }
+    for (int32_t stop = 2; stop <= 28; stop += 3) {
+        SCOPED_TRACE("stop at poll " + std::to_string(stop));
+        AttentionScript script(stop);
+        EllipseResult result;
+        EXPECT_EQ(fitEllipse(points, result.get(), k), kScriptedStop);
+        EXPECT_EQ(script.polls(), stop);
+        EXPECT_EQ(result->accepted, 0);
+        const BruteForce expected = bruteForce(points, k, static_cast<std::size_t>(stop - 1));
+        EXPECT_EQ(valuesOf(result->ignoredIndices), expected.subset);
+    }
+    // The order itself, for n = 6, k = 2.
+    const auto order = colexSubsets(6, 2);
+    EXPECT_EQ(order.front(), (std::vector<int32_t>{1, 0}));
+    EXPECT_EQ(order[4], (std::vector<int32_t>{5, 0}));
+    EXPECT_EQ(order[5], (std::vector<int32_t>{2, 1}));
+    EXPECT_EQ(order.back(), (std::vector<int32_t>{5, 4}));
+}
+
+// Three copies of one outlier (at the ellipse's centre) and k = 2: leaving
+// out any two of them keeps the same points in the same order, the best
+// there is, and the earliest of those subsets, {11, 10}, stays.
+TEST(EllipseExclusion, TiesKeepTheEarlierSubset) {
+    std::vector<kmath_vect> points = ellipsePoints({0.0, 0.0, 5.0, 3.0, 0.2}, 10);
+    for (int i = 0; i < 3; ++i) {
+        points.push_back({0.0, 0.0});
+    }
+    EllipseResult result;
+    ASSERT_EQ(fitEllipse(points, result.get(), 2), 0);
+    EXPECT_EQ(valuesOf(result->ignoredIndices), (std::vector<int32_t>{11, 10}));
+}
+
+TEST(EllipseExclusion, NoSubsetGivesAnEllipse) {
+    std::vector<kmath_vect> line;
+    for (int i = 0; i < 8; ++i) {
+        line.push_back({0.5 * i, 3.0 - 0.25 * i});
+    }
+    EllipseResult result;
+    EXPECT_EQ(fitEllipse(line, result.get(), 2), kmath_errDegenerate);
+    EXPECT_EQ(result->accepted, 0);
+    EXPECT_EQ(result->ignoredIndices.size, 0);
+    EXPECT_EQ(geometryOf(result->ellipse).major, 1.0);
+}
+
+// A non-finite point is one of the points to leave out.
+TEST(EllipseExclusion, SubsetsWithANonFinitePointAreSkipped) {
+    std::vector<kmath_vect> points = ellipsePoints({1.0, 2.0, 3.0, 2.0, 0.5}, 9);
+    points[4].y = std::numeric_limits<double>::infinity();
+    EllipseResult result;
+    ASSERT_EQ(fitEllipse(points, result.get(), 1), 0);
+    EXPECT_EQ(valuesOf(result->ignoredIndices), std::vector<int32_t>{4});
+    EXPECT_LT(result->rms, 1e-12);
+}
+
+}  // namespace
+}  // namespace korfit_test
+
+namespace korfit_test {
+namespace {
+
+// The search sees the same subsets at any place and scale: translated by
+// 1e8 or scaled by 1e-6 and 1e6, the same points are left out and the rms
+// scales with the data.
+TEST(EllipseExclusion, InvariantUnderTranslationAndScale) {
+    const std::vector<kmath_vect> base = noisyWithOutliers(9, {2, 6}, 21);
+    EllipseResult reference;
+    ASSERT_EQ(fitEllipse(base, reference.get(), 2), 0);
+    struct Move {
+        double scale;
+        double offset;
+    };
+    for (const Move move : {Move{1.0, 1e8}, Move{1e-6, 0.0}, Move{1e6, 0.0}, Move{1e-3, 1e6}}) {
+        SCOPED_TRACE("scale " + std::to_string(move.scale) + ", offset " + std::to_string(move.offset));
+        std::vector<kmath_vect> moved;
+        for (const kmath_vect& p : base) {
+            moved.push_back({move.scale * p.x + move.offset, move.scale * p.y - move.offset});
+        }
+        EllipseResult result;
+        ASSERT_EQ(fitEllipse(moved, result.get(), 2), 0);
+        EXPECT_EQ(valuesOf(result->ignoredIndices), valuesOf(reference->ignoredIndices));
+        // The moved data are rounded at eps of the offset: 1e8 * eps = 2e-8
+        // absolute on a residual of about 0.1.
+        EXPECT_NEAR(result->rms, move.scale * reference->rms, 1e-6 * move.scale * reference->rms + 1e-7);
+    }
+}
+
+}  // namespace
+}  // namespace korfit_test

@@ -1,0 +1,28 @@
+#include "family.h"
+
+namespace korfit_cli {
+
+namespace {
+
+constexpr FamilyEntry kFamilies[] = {
+    {"line", makeLineFamily},
+    {"circle", makeCircleFamily},
+    {"parabola", makeParabolaFamily},
+    {"p2p", makePointToPointFamily},
+    {"p2l", makePointToLineFamily},
+};
+
+}  // namespace
+
+std::span<const FamilyEntry> families() { return kFamilies; }
+
+std::unique_ptr<Family> makeFamily(std::string_view name) {
+    for (const auto& entry : kFamilies) {
+        if (entry.name == name) {
+            return entry.make();
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace korfit_cli

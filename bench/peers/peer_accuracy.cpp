@@ -170,12 +170,72 @@ void pointToLineTable() {
     }
 }
 
+// Centre error relative to the minor semi-axis and the semi-axes' relative
+// errors, for an ellipse with semi-axes (a, b) = (0.6, 0.25) * spread.
+struct EllipseErrors {
+    double centre = NAN;
+    double major = NAN;
+    double minor = NAN;
+};
+
+EllipseErrors ellipseErrors(kmath_vect centre, double major, double minor, kmath_vect truthCentre, double a,
+                            double b) {
+    EllipseErrors e;
+    e.centre = std::hypot(centre.x - truthCentre.x, centre.y - truthCentre.y) / b;
+    e.major = std::fabs(major / a - 1.0);
+    e.minor = std::fabs(minor / b - 1.0);
+    return e;
+}
+
+void ellipseTable() {
+    printHeader("Ellipse, noise-free points: centre error / minor semi-axis, relative errors of the semi-axes",
+                {"korfit centre", "korfit axes", "fitEllipseDirect centre", "fitEllipseDirect axes",
+                 "fitEllipseAMS centre", "fitEllipseAMS axes", "fitEllipse centre", "fitEllipse axes"});
+    for (const Placement& p : kPlacements) {
+        const kmath_vect centre = centreOf(p);
+        const double a = 0.6 * p.spread;
+        const double b = 0.25 * p.spread;
+        const auto points = ellipsePoints(kAccuracyPoints, centre, a, b, 0.5, 0.0, 17);
+        std::vector<double> row;
+        EllipseErrors ours;
+        kmath_ellipseFitParams params;
+        kmath_ellipseFitResult result;
+        kmath_ellipseFitParams_init(&params);
+        if (kmath_ellipseFitResult_construct(&result) >= 0) {
+            if (kmath_ellipseFit(points.data(), static_cast<int32_t>(points.size()), &params, &result) >= 0) {
+                const kmath_shapeEllipse& e = result.ellipse;
+                ours = ellipseErrors(e.center, std::fmax(e.radii[0], e.radii[1]), std::fmin(e.radii[0], e.radii[1]),
+                                     centre, a, b);
+            }
+            kmath_ellipseFitResult_destruct(&result);
+        }
+        row.push_back(ours.centre);
+        row.push_back(std::fmax(ours.major, ours.minor));
+        std::vector<cv::Point2f> floats;
+        for (const kmath_vect& q : points) {
+            floats.emplace_back(static_cast<float>(q.x), static_cast<float>(q.y));
+        }
+        for (auto fit : {&cv::fitEllipseDirect, &cv::fitEllipseAMS, &cv::fitEllipse}) {
+            const cv::RotatedRect box = fit(floats);
+            // RotatedRect sizes are full axes.
+            const double w = 0.5 * box.size.width;
+            const double h = 0.5 * box.size.height;
+            const EllipseErrors theirs =
+                ellipseErrors(kmath_vect{box.center.x, box.center.y}, std::fmax(w, h), std::fmin(w, h), centre, a, b);
+            row.push_back(theirs.centre);
+            row.push_back(std::fmax(theirs.major, theirs.minor));
+        }
+        printRow(p.name, row);
+    }
+}
+
 }  // namespace
 
 void printAccuracyTables() {
     lineTable();
     similarityTable();
     pointToLineTable();
+    ellipseTable();
 }
 
 }  // namespace peers

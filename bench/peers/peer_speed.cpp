@@ -298,6 +298,170 @@ void registerPointToLine(int64_t n) {
                                  [data](benchmark::State& state) { floorMoments5(state, data->set.points); });
 }
 
+
+// ---- circle ----------------------------------------------------------------
+
+struct CircleData {
+    explicit CircleData(int64_t n)
+        : points(ellipsePoints(n, kmath_vect{120.0, -80.0}, 40.0, 40.0, 0.0, 0.002, 20240614)) {
+        kmath_circleFitParams_init(&params);
+        kmath_circleFitResult_construct(&result);
+    }
+    ~CircleData() { kmath_circleFitResult_destruct(&result); }
+    CircleData(const CircleData&) = delete;
+    CircleData& operator=(const CircleData&) = delete;
+
+    std::vector<kmath_vect> points;
+    kmath_circleFitParams params{};
+    kmath_circleFitResult result{};
+};
+
+// The Kasa circle as a linear least-squares problem: x^2 + y^2 + D x + E y + F
+// = 0, [x y 1] (D, E, F) = -(x^2 + y^2), by Eigen's column-pivoting QR, about
+// the first point (the same reference korfit's sums use).
+Eigen::Vector3d eigenKasa(const std::vector<kmath_vect>& points) {
+    const auto n = static_cast<Eigen::Index>(points.size());
+    const kmath_vect ref = points.front();
+    Eigen::MatrixX3d design(n, 3);
+    Eigen::VectorXd rhs(n);
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const double x = points[static_cast<size_t>(i)].x - ref.x;
+        const double y = points[static_cast<size_t>(i)].y - ref.y;
+        design(i, 0) = x;
+        design(i, 1) = y;
+        design(i, 2) = 1.0;
+        rhs(i) = -(x * x + y * y);
+    }
+    const Eigen::Vector3d def = design.colPivHouseholderQr().solve(rhs);
+    const double cx = -0.5 * def(0);
+    const double cy = -0.5 * def(1);
+    return Eigen::Vector3d(cx + ref.x, cy + ref.y, std::sqrt(cx * cx + cy * cy - def(2)));
+}
+
+// Geometric circle by Gauss-Newton on r_i = |p_i - c| - R with Eigen's QR per
+// step, from the Kasa start, until the step is below 1e-12 of the radius.
+Eigen::Vector3d eigenGeometric(const std::vector<kmath_vect>& points) {
+    const auto n = static_cast<Eigen::Index>(points.size());
+    Eigen::Vector3d circle = eigenKasa(points);
+    Eigen::MatrixX3d jacobian(n, 3);
+    Eigen::VectorXd residual(n);
+    for (int iteration = 0; iteration < 50; ++iteration) {
+        for (Eigen::Index i = 0; i < n; ++i) {
+            const double dx = points[static_cast<size_t>(i)].x - circle(0);
+            const double dy = points[static_cast<size_t>(i)].y - circle(1);
+            const double d = std::hypot(dx, dy);
+            jacobian(i, 0) = -dx / d;
+            jacobian(i, 1) = -dy / d;
+            jacobian(i, 2) = -1.0;
+            residual(i) = d - circle(2);
+        }
+        const Eigen::Vector3d step = jacobian.colPivHouseholderQr().solve(-residual);
+        circle += step;
+        if (step.norm() <= 1e-12 * std::fabs(circle(2))) {
+            break;
+        }
+    }
+    return circle;
+}
+
+void registerCircle(int64_t n) {
+    auto data = std::make_shared<CircleData>(n);
+    const std::string size = "/" + std::to_string(n);
+    const auto count = static_cast<int32_t>(n);
+    benchmark::RegisterBenchmark(("circle_kasa/korfit" + size).c_str(), [data, count](benchmark::State& state) {
+        for (auto _ : state) {
+            failUnless(state, kmath_circleFit(data->points.data(), count, &data->params, &data->result));
+            benchmark::DoNotOptimize(data->result.center);
+        }
+        finish(state, count);
+    });
+    benchmark::RegisterBenchmark(("circle_kasa/eigen_qr" + size).c_str(), [data, count](benchmark::State& state) {
+        for (auto _ : state) {
+            const Eigen::Vector3d circle = eigenKasa(data->points);
+            benchmark::DoNotOptimize(circle.data());
+        }
+        finish(state, count);
+    });
+    benchmark::RegisterBenchmark(("circle_geometric/korfit_refine" + size).c_str(),
+                                 [data, count](benchmark::State& state) {
+                                     kmath_circleFitParams params = data->params;
+                                     params.refine = 1;
+                                     for (auto _ : state) {
+                                         failUnless(state, kmath_circleFit(data->points.data(), count, &params,
+                                                                           &data->result));
+                                         benchmark::DoNotOptimize(data->result.center);
+                                     }
+                                     finish(state, count);
+                                 });
+    benchmark::RegisterBenchmark(("circle_geometric/eigen_gauss_newton_qr" + size).c_str(),
+                                 [data, count](benchmark::State& state) {
+                                     for (auto _ : state) {
+                                         const Eigen::Vector3d circle = eigenGeometric(data->points);
+                                         benchmark::DoNotOptimize(circle.data());
+                                     }
+                                     finish(state, count);
+                                 });
+    for (const char* group : {"circle_kasa/", "circle_geometric/"}) {
+        benchmark::RegisterBenchmark((std::string(group) + "floor_sum_xy" + size).c_str(),
+                                     [data](benchmark::State& state) { floorSumXY(state, data->points); });
+        benchmark::RegisterBenchmark((std::string(group) + "floor_moments5" + size).c_str(),
+                                     [data](benchmark::State& state) { floorMoments5(state, data->points); });
+    }
+}
+
+// ---- ellipse ---------------------------------------------------------------
+
+struct EllipseData {
+    explicit EllipseData(int64_t n)
+        : points(ellipsePoints(n, kmath_vect{250.0, -130.0}, 60.0, 25.0, 0.5, 0.002, 20240615)),
+          floats(asFloatPoints(points)) {
+        kmath_ellipseFitParams_init(&params);
+        kmath_ellipseFitResult_construct(&result);
+    }
+    ~EllipseData() { kmath_ellipseFitResult_destruct(&result); }
+    EllipseData(const EllipseData&) = delete;
+    EllipseData& operator=(const EllipseData&) = delete;
+
+    std::vector<kmath_vect> points;
+    std::vector<cv::Point2f> floats;
+    kmath_ellipseFitParams params{};
+    kmath_ellipseFitResult result{};
+};
+
+template <cv::RotatedRect (*Fit)(cv::InputArray)>
+void runOpenCvEllipse(benchmark::State& state, const EllipseData& data) {
+    for (auto _ : state) {
+        const cv::RotatedRect box = Fit(data.floats);
+        benchmark::DoNotOptimize(box);
+    }
+    finish(state, static_cast<int64_t>(data.points.size()));
+}
+
+void registerEllipse(int64_t n) {
+    auto data = std::make_shared<EllipseData>(n);
+    const std::string size = "/" + std::to_string(n);
+    const auto count = static_cast<int32_t>(n);
+    benchmark::RegisterBenchmark(("ellipse/korfit" + size).c_str(), [data, count](benchmark::State& state) {
+        for (auto _ : state) {
+            failUnless(state, kmath_ellipseFit(data->points.data(), count, &data->params, &data->result));
+            benchmark::DoNotOptimize(data->result.ellipse);
+        }
+        finish(state, count);
+    });
+    benchmark::RegisterBenchmark(("ellipse/opencv_fitEllipseDirect" + size).c_str(),
+                                 [data](benchmark::State& state) {
+                                     runOpenCvEllipse<cv::fitEllipseDirect>(state, *data);
+                                 });
+    benchmark::RegisterBenchmark(("ellipse/opencv_fitEllipseAMS" + size).c_str(),
+                                 [data](benchmark::State& state) { runOpenCvEllipse<cv::fitEllipseAMS>(state, *data); });
+    benchmark::RegisterBenchmark(("ellipse/opencv_fitEllipse" + size).c_str(),
+                                 [data](benchmark::State& state) { runOpenCvEllipse<cv::fitEllipse>(state, *data); });
+    benchmark::RegisterBenchmark(("ellipse/floor_sum_xy" + size).c_str(),
+                                 [data](benchmark::State& state) { floorSumXY(state, data->points); });
+    benchmark::RegisterBenchmark(("ellipse/floor_moments5" + size).c_str(),
+                                 [data](benchmark::State& state) { floorMoments5(state, data->points); });
+}
+
 }  // namespace
 
 void registerSpeedBenchmarks() {
@@ -309,6 +473,12 @@ void registerSpeedBenchmarks() {
     }
     for (const int64_t n : {100, 10000, 1000000}) {
         registerPointToLine(n);
+    }
+    for (const int64_t n : {100, 10000, 1000000}) {
+        registerCircle(n);
+    }
+    for (const int64_t n : {100, 1000, 100000}) {
+        registerEllipse(n);
     }
 }
 

@@ -1,0 +1,8 @@
+// Registration of the timed comparisons (Google Benchmark).
+#pragma once
+
+namespace peers {
+
+void registerSpeedBenchmarks();
+
+}  // namespace peers

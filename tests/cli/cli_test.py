@@ -83,6 +83,12 @@ GOLDEN_CASES = {
     "circle_taubin": (["circle", "--method", "taubin", "circle_arc_outliers.txt"], 0),
     "circle_weighted_pratt": (["circle", "--weights", "--method=pratt", "circle_weighted.txt"], 0),
     "circle_collinear": (["circle", "-"], 1),
+    "ellipse_exact": (["ellipse", "ellipse_exact.txt"], 0),
+    "ellipse_outliers_ignore2": (["ellipse", "--ignore", "2", "ellipse_outliers.txt"], 0),
+    "ellipse_threshold": (["ellipse", "--threshold=1e-3", "ellipse_outliers.txt"], 0),
+    "ellipse_fixed_point": (["ellipse", "--fixed-point", "ellipse_fixed.txt"], 0),
+    "ellipse_collinear": (["ellipse", "-"], 1),
+    "ellipse_fixed_point_range": (["ellipse", "--fixed-point", "-"], 1),
     "parabola_exact": (["parabola", "parabola_exact.txt"], 0),
     "parabola_weighted": (["parabola", "--weights", "--iterations", "3", "parabola_weighted.txt"], 0),
     "parabola_one_point": (["parabola", "-"], 1),
@@ -98,6 +104,9 @@ GOLDEN_STDIN = {
     "line_one_point": b"1 2\n",
     "parabola_one_point": b"1 2\n",
     "circle_collinear": b"0 0\n1 1\n2 2\n3 3\n",
+    "ellipse_collinear": b"".join(b"%d %d\n" % (i, 2 * i) for i in range(6)),
+    # A centred coordinate of 1e9 counts overflows the fourth-power moments.
+    "ellipse_fixed_point_range": b"0 0\n1000000000 0\n0 1000000000\n-1000000000 0\n0 -1000000000\n7 3\n",
     "p2p_too_few_pairs": b"1 1 0 0\n2 2 1 1\n",
     "p2l_parallel_lines": b"".join(b"%d 0 1 0 %d\n" % (i, i) for i in range(8)),
 }
@@ -152,6 +161,11 @@ ERROR_CASES = [
     (["line"], LONG_LINE, "korfit: <stdin>:1: line longer than 1048576 characters"),
     (["line", "line_outliers.txt", "--svg", "/no/such/dir/x.svg"], None,
      "korfit: cannot write '/no/such/dir/x.svg': No such file or directory"),
+    (["ellipse", "--fixed-point"], b"256 512\n3 4.5\n",
+     "korfit: <stdin>:2:3: column 2 (y): expected a whole number, found '4.5'"),
+    (["ellipse", "--fixed-point"], b"1 2147483648\n",
+     "korfit: <stdin>:1:3: column 2 (y): whole number outside the 32-bit range: '2147483648'"),
+    (["ellipse"], b"1 2 3\n", "korfit: <stdin>:1:5: expected 2 columns (x y), found 3"),
     (["p2p"], b"1 2 3\n", "korfit: <stdin>:1:6: expected 4 columns (to_x to_y from_x from_y), found 3"),
     (["p2p", "--weights"], b"1 2 3 4\n",
      "korfit: <stdin>:1:8: expected 5 columns (to_x to_y from_x from_y w), found 4"),
@@ -179,13 +193,13 @@ def group_errors(korfit, update):
         check(code == 2 and err == f"korfit: {path}:4:5: expected 2 columns (x y), found 3\n", f"named file: {err!r}")
 
 
-FAMILIES = ["line", "circle", "parabola", "p2p", "p2l"]
+FAMILIES = ["line", "circle", "ellipse", "parabola", "p2p", "p2l"]
 
 # (arguments, stdin, exit status, a line stderr must hold)
 USAGE_CASES = [
     ([], b"", 2, "usage: korfit FAMILY [options] [FILE|-]"),
     (["--bogus"], b"", 2, "korfit: unknown option '--bogus' (a family comes first)"),
-    (["lines"], b"", 2, "korfit: unknown family 'lines' (families: line, circle, parabola, p2p, p2l)"),
+    (["lines"], b"", 2, "korfit: unknown family 'lines' (families: line, circle, ellipse, parabola, p2p, p2l)"),
     (["line", "--bogus"], b"", 2, "korfit line: unknown option '--bogus'"),
     (["line", "--ignore"], b"", 2, "korfit line: --ignore needs a value (K)"),
     (["line", "--ignore", "two"], b"", 2, "korfit line: --ignore expects a whole number (32-bit), not 'two'"),
@@ -207,6 +221,14 @@ USAGE_CASES = [
      "korfit: the circle fit failed: kmath_errTooFewPoints (0x80000B2D)"),
     (["circle", "--weights"], b"0 0 1\n1 0 -1\n0 1 1\n", 1,
      "korfit: the circle fit failed: kmath_errNegativeWeight (0x80000B25)"),
+    (["ellipse", "--ignore", "-1"], b"0 0\n1 0\n", 1,
+     "korfit: the ellipse fit failed: kmath_errIgnoreCount (0x80000B22)"),
+    (["ellipse", "--threshold", "-1"], b"0 0\n1 0\n", 1,
+     "korfit: the ellipse fit failed: kmath_errRmsThreshold (0x80000B21)"),
+    (["ellipse", "--ignore", "2"], b"0 0\n1 0\n0 1\n1 1\n2 3\n3 1\n", 1,
+     "korfit: the ellipse fit failed: kmath_errDegenerate (0x80000582)"),
+    (["ellipse", "--ignore", "x"], b"", 2, "korfit ellipse: --ignore expects a whole number (32-bit), not 'x'"),
+    (["ellipse", "--fixed-point=1"], b"", 2, "korfit ellipse: --fixed-point takes no value"),
     (["parabola", "--iterations", "1.5"], b"", 2,
      "korfit parabola: --iterations expects a whole number (32-bit), not '1.5'"),
     (["parabola", "--iterations", "0"], b"0 0\n1 1\n2 4\n", 1,
@@ -300,6 +322,7 @@ def check_svg(path, name, expect):
         check(max(xs) - min(xs) > 300 or max(ys) - min(ys) > 300, f"{name}: data not scaled to the plot")
     for element in groups["fit"].iter():
         values = svg_numbers(element, ["x1", "y1", "x2", "y2", "cx", "cy", "r"])
+        values += [float(v) for v in re.split(r"[\s,]+", (element.get("points") or "").strip()) if v]
         check(all(math.isfinite(v) for v in values), f"{name}: non-finite shape coordinates")
     legend = " ".join(t.text or "" for t in groups["legend"].iter(SVG_NS + "text"))
     return legend
@@ -334,6 +357,20 @@ def group_svg(korfit, update):
         "circle_tiny": (["circle", "--ignore", "2", "-"],
                         transformed("circle_arc_outliers.txt", lambda r: [r[0] * tiny, r[1] * tiny]),
                         {"point": 14, "left-out": 2, "fit": ["circle"]}, ["circle fit"]),
+        "ellipse": (["ellipse", "--ignore", "2", "ellipse_outliers.txt"], None,
+                    {"point": 12, "left-out": 2, "fit": ["polygon"]},
+                    ["ellipse fit", "centre", "semi-axes", "major axis at -60 deg", "rms"]),
+        "ellipse_far": (["ellipse", "--ignore", "2", "-"],
+                        transformed("ellipse_outliers.txt", lambda r: [r[0] + offset, r[1] - offset]),
+                        {"point": 12, "left-out": 2, "fit": ["polygon"]}, ["ellipse fit"]),
+        "ellipse_tiny": (["ellipse", "--ignore", "2", "-"],
+                         transformed("ellipse_outliers.txt", lambda r: [r[0] * tiny, r[1] * tiny]),
+                         {"point": 12, "left-out": 2, "fit": ["polygon"]}, ["ellipse fit"]),
+        "ellipse_fixed_point": (["ellipse", "--fixed-point", "ellipse_fixed.txt"], None,
+                                {"point": 16, "left-out": 0, "fit": ["polygon"]},
+                                ["ellipse fit, fixed point", "semi-axes"]),
+        "ellipse_failed": (["ellipse", "-"], b"0 0\n1 1\n2 2\n3 3\n4 4\n", {"point": 5, "fit": []},
+                           ["kmath_errDegenerate"]),
         "parabola": (["parabola", "parabola_exact.txt"], None, {"point": 7, "fit": ["polyline"]},
                      ["parabola fit", "vertex", "rms"]),
         "parabola_far": (["parabola", "-"], transformed("parabola_exact.txt", lambda r: [r[0] + offset, r[1] - offset]),

@@ -31,6 +31,7 @@ const std::vector<DemoFit>& demoFits() {
         {"line", "line_profile.svg", "straightness_profile.txt", {"--ignore", "2"}},
         {"line", "line_profile_zone.svg", "straightness_profile.txt", {"--zone", "--ignore", "2"}},
         {"circle", "circle_arc.svg", "arc_outliers.txt", {"--ignore", "3"}},
+        {"ellipse", "ellipse_far.svg", "ellipse_far.txt", {}},
         {"parabola", "parabola_reflector.svg", "parabola_profile.txt", {}},
         {"p2p", "p2p_matched.svg", "matched_points.txt", {"--similarity"}},
         {"p2l", "p2l_edges.svg", "point_lines.txt", {}},

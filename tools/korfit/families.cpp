@@ -7,6 +7,7 @@ namespace {
 constexpr FamilyEntry kFamilies[] = {
     {"line", makeLineFamily},
     {"circle", makeCircleFamily},
+    {"ellipse", makeEllipseFamily},
     {"parabola", makeParabolaFamily},
     {"p2p", makePointToPointFamily},
     {"p2l", makePointToLineFamily},

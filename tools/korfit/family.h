@@ -93,5 +93,6 @@ std::unique_ptr<Family> makePointToPointFamily();
 std::unique_ptr<Family> makePointToLineFamily();
 std::unique_ptr<Family> makeParabolaFamily();
 std::unique_ptr<Family> makeCircleFamily();
+std::unique_ptr<Family> makeEllipseFamily();
 
 }  // namespace korfit_cli

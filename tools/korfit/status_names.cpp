@@ -33,6 +33,7 @@ constexpr NamedStatus kStatuses[] = {
     KORFIT_CLI_STATUS(kmath_errTooFewPoints),
     KORFIT_CLI_STATUS(kmath_errBadMethod),
     KORFIT_CLI_STATUS(kmath_errParamCombination),
+    KORFIT_CLI_STATUS(kmath_errFixedPointRange),
     KORFIT_CLI_STATUS(ksys_errOutOfMemory),
     KORFIT_CLI_STATUS(ksys_errBadCount),
     KORFIT_CLI_STATUS(ksys_errNullPointer),
@@ -44,6 +45,7 @@ constexpr NamedStatus kStatuses[] = {
     KORFIT_CLI_STATUS(kmath_errMatrixDimensions),
     KORFIT_CLI_STATUS(kmath_errMatrixSingular),
     KORFIT_CLI_STATUS(kmath_errNotConverged),
+    KORFIT_CLI_STATUS(kmath_errFixedPointOverflow),
 };
 
 #undef KORFIT_CLI_STATUS

@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_support.h"
 #include "korfit/korfit.h"
 
 namespace {
@@ -66,20 +67,7 @@ void reportFailure(benchmark::State& state, kStatus status, const kmath_ellipseF
 
 // ---- the baseline: one pass summing x and y ------------------------------
 
-void BM_SumXY(benchmark::State& state) {
-    const std::vector<kmath_vect> points = makePoints(state.range(0));
-    for (auto _ : state) {
-        double sumX = 0.0;
-        double sumY = 0.0;
-        for (const kmath_vect& p : points) {
-            sumX += p.x;
-            sumY += p.y;
-        }
-        benchmark::DoNotOptimize(sumX);
-        benchmark::DoNotOptimize(sumY);
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
+void BM_SumXY(benchmark::State& state) { korfit_bench::sumXYPass(state, makePoints(state.range(0))); }
 BENCHMARK(BM_SumXY)->RangeMultiplier(10)->Range(100, 1000000);
 
 // ---- the direct fit ---------------------------------------------------------

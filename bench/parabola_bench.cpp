@@ -17,6 +17,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_support.h"
 #include "korfit/korfit.h"
 #include "korrt/testing.h"
 
@@ -109,30 +110,11 @@ EvaluationCost calibrate() {
     return cost;
 }
 
-void reportFailure(benchmark::State& state, kStatus status) {
-    if (status < 0) {
-        char message[64];
-        std::snprintf(message, sizeof(message), "fit failed: 0x%08X", static_cast<unsigned>(status));
-        state.SkipWithError(message);
-    }
-}
+using korfit_bench::reportFailure;
 
 // ---- the baseline: one pass summing x and y ------------------------------
 
-void BM_SumXY(benchmark::State& state) {
-    const std::vector<kmath_vect> points = makePoints(state.range(0));
-    for (auto _ : state) {
-        double sumX = 0.0;
-        double sumY = 0.0;
-        for (const kmath_vect& p : points) {
-            sumX += p.x;
-            sumY += p.y;
-        }
-        benchmark::DoNotOptimize(sumX);
-        benchmark::DoNotOptimize(sumY);
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
+void BM_SumXY(benchmark::State& state) { korfit_bench::sumXYPass(state, makePoints(state.range(0))); }
 
 // ---- the fit ----------------------------------------------------------------
 

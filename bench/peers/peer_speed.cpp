@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench_support.h"
 #include "peer_data.h"
 #include "peer_speed.h"
 
@@ -50,17 +51,7 @@ void finish(benchmark::State& state, int64_t count) {
 // ---- the floors ------------------------------------------------------------
 
 void floorSumXY(benchmark::State& state, const std::vector<kmath_vect>& points) {
-    for (auto _ : state) {
-        double sx = 0.0;
-        double sy = 0.0;
-        for (const kmath_vect& p : points) {
-            sx += p.x;
-            sy += p.y;
-        }
-        benchmark::DoNotOptimize(sx);
-        benchmark::DoNotOptimize(sy);
-    }
-    finish(state, static_cast<int64_t>(points.size()));
+    korfit_bench::sumXYPass(state, points);
 }
 
 void floorMoments5(benchmark::State& state, const std::vector<kmath_vect>& points) {

@@ -456,13 +456,13 @@ void registerEllipse(int64_t n) {
 }  // namespace
 
 void registerSpeedBenchmarks() {
-    for (const int64_t n : {100, 10000, 1000000, 10000000}) {
+    for (const int64_t n : {100, 1000, 10000, 100000, 1000000, 10000000}) {
         registerLine(n);
     }
     for (const int64_t n : {100, 1000, 10000, 100000, 1000000}) {
         registerPointToPoint(n);
     }
-    for (const int64_t n : {100, 10000, 1000000}) {
+    for (const int64_t n : {100, 1000, 10000, 100000, 1000000}) {
         registerPointToLine(n);
     }
     for (const int64_t n : {100, 10000, 1000000}) {

@@ -52,10 +52,12 @@ kStatus kmath_pointToPointFitCore(const kmath_pointToPointFitParams* params, con
     const ScaledWeights weights = ScaledWeights::of(callerWeights, count);
     kmath_pointToPointSums sums;
     PointToPointFrame frame;
+    const SumSet set = params->dof == kAffineDof ? SumSet::withFromXY : SumSet::withoutFromXY;
     if (weights.present()) {
-        KORFIT_CHECK(kmath_pointToPointSums_accumulateWeighted(toPoints, fromPoints, weights, count, &sums, &frame));
+        KORFIT_CHECK(
+            kmath_pointToPointSums_accumulateWeighted(toPoints, fromPoints, weights, count, set, &sums, &frame));
     } else {
-        KORFIT_CHECK(kmath_pointToPointSums_accumulate(toPoints, fromPoints, count, &sums, &frame));
+        KORFIT_CHECK(kmath_pointToPointSums_accumulate(toPoints, fromPoints, count, set, &sums, &frame));
     }
     normalisePointToPointSums(&sums, &frame);
 

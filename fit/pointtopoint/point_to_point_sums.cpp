@@ -23,21 +23,20 @@ void chooseReferences(const kmath_vect* toPoints, const kmath_vect* fromPoints, 
 }
 
 // The sums of a run of pairs, two coordinates per lane pair: lane by lane
-// (u, v), (x, y), (u*u, v*v), (x*x, y*y), (u*x, v*y), (u*y, v*x) and
-// (x*y, u*v), each already multiplied by the pair's weight.
+// (u, v), (x, y), (x*x, y*y), (u*x, v*y), (u*y, v*x) and, when asked for,
+// (x*y, x*y), each already multiplied by the pair's weight.
 struct PairLaneSums {
     Lanes2 to = Lanes2::zero();
     Lanes2 from = Lanes2::zero();
-    Lanes2 toSquares = Lanes2::zero();
     Lanes2 fromSquares = Lanes2::zero();
     Lanes2 direct = Lanes2::zero();
     Lanes2 crossed = Lanes2::zero();
-    Lanes2 mixed = Lanes2::zero();
+    Lanes2 fromCross = Lanes2::zero();
     double weightSum = 0.0;
 
     // Adds one pair about the references; `Weighted` false means w = 1,
     // whose products are left out (multiplying by 1 is exact).
-    template <bool Weighted>
+    template <bool Weighted, bool FromXY>
     void add(const kmath_vect& toPoint, const kmath_vect& fromPoint, Lanes2 toReference, Lanes2 fromReference,
              double w) {
         const Lanes2 t = Lanes2::load(toPoint) - toReference;
@@ -52,21 +51,21 @@ struct PairLaneSums {
         }
         to += wt;
         from += wf;
-        toSquares += wt * t;
         fromSquares += wf * f;
         direct += wt * f;
         crossed += wt * f.swapped();
-        mixed += Lanes2::lows(wf, wt) * Lanes2::highs(f, t);
+        if constexpr (FromXY) {
+            fromCross += wf * f.swapped();
+        }
     }
 
     void addLanes(const PairLaneSums& other) {
         to += other.to;
         from += other.from;
-        toSquares += other.toSquares;
         fromSquares += other.fromSquares;
         direct += other.direct;
         crossed += other.crossed;
-        mixed += other.mixed;
+        fromCross += other.fromCross;
         weightSum += other.weightSum;
     }
 };
@@ -74,7 +73,7 @@ struct PairLaneSums {
 // Every pair in input order, alternating between two independent sets of
 // partial sums (even and odd pairs) so that consecutive additions do not
 // wait for each other; the two sets are added at the end.
-template <bool Weighted>
+template <bool Weighted, bool FromXY>
 void accumulatePairs(const kmath_vect* toPoints, const kmath_vect* fromPoints, const ScaledWeights* weights,
                      int32_t count, const PointToPointFrame& frame, kmath_pointToPointSums* sums) {
     const Lanes2 toReference = Lanes2::load(frame.toReference);
@@ -84,23 +83,20 @@ void accumulatePairs(const kmath_vect* toPoints, const kmath_vect* fromPoints, c
     const auto weightOf = [weights](int32_t i) { return Weighted ? (*weights)[i] : 1.0; };
     int32_t i = 0;
     for (; i + 1 < count; i += 2) {
-        even.add<Weighted>(toPoints[i], fromPoints[i], toReference, fromReference, weightOf(i));
-        odd.add<Weighted>(toPoints[i + 1], fromPoints[i + 1], toReference, fromReference, weightOf(i + 1));
+        even.add<Weighted, FromXY>(toPoints[i], fromPoints[i], toReference, fromReference, weightOf(i));
+        odd.add<Weighted, FromXY>(toPoints[i + 1], fromPoints[i + 1], toReference, fromReference, weightOf(i + 1));
     }
     if (i < count) {
-        even.add<Weighted>(toPoints[i], fromPoints[i], toReference, fromReference, weightOf(i));
+        even.add<Weighted, FromXY>(toPoints[i], fromPoints[i], toReference, fromReference, weightOf(i));
     }
     even.addLanes(odd);
     sums->sumToX = even.to.low();
     sums->sumToY = even.to.high();
-    sums->sumToXX = even.toSquares.low();
-    sums->sumToYY = even.toSquares.high();
-    sums->sumToXY = even.mixed.high();
     sums->sumFromX = even.from.low();
     sums->sumFromY = even.from.high();
     sums->sumFromXX = even.fromSquares.low();
     sums->sumFromYY = even.fromSquares.high();
-    sums->sumFromXY = even.mixed.low();
+    sums->sumFromXY = even.fromCross.low();
     sums->sumToXFromX = even.direct.low();
     sums->sumToXFromY = even.crossed.low();
     sums->sumToYFromX = even.crossed.high();
@@ -110,24 +106,34 @@ void accumulatePairs(const kmath_vect* toPoints, const kmath_vect* fromPoints, c
     }
 }
 
+template <bool Weighted>
+void accumulateAll(const kmath_vect* toPoints, const kmath_vect* fromPoints, const ScaledWeights* weights,
+                   int32_t count, SumSet set, const PointToPointFrame& frame, kmath_pointToPointSums* sums) {
+    if (set == SumSet::withFromXY) {
+        accumulatePairs<Weighted, true>(toPoints, fromPoints, weights, count, frame, sums);
+    } else {
+        accumulatePairs<Weighted, false>(toPoints, fromPoints, weights, count, frame, sums);
+    }
+}
+
 }  // namespace
 
 kStatus kmath_pointToPointSums_accumulate(const kmath_vect* toPoints, const kmath_vect* fromPoints, int32_t count,
-                                          kmath_pointToPointSums* sums, PointToPointFrame* frame) {
+                                          SumSet set, kmath_pointToPointSums* sums, PointToPointFrame* frame) {
     KORFIT_CHECK(ksys_memory_fill(0, sizeof(*sums), sums));
     chooseReferences(toPoints, fromPoints, count, frame);
-    accumulatePairs<false>(toPoints, fromPoints, nullptr, count, *frame, sums);
+    accumulateAll<false>(toPoints, fromPoints, nullptr, count, set, *frame, sums);
     sums->count = count;
     sums->weightSum = static_cast<double>(count);
     return 0;
 }
 
 kStatus kmath_pointToPointSums_accumulateWeighted(const kmath_vect* toPoints, const kmath_vect* fromPoints,
-                                                  const ScaledWeights& weights, int32_t count,
+                                                  const ScaledWeights& weights, int32_t count, SumSet set,
                                                   kmath_pointToPointSums* sums, PointToPointFrame* frame) {
     KORFIT_CHECK(ksys_memory_fill(0, sizeof(*sums), sums));
     chooseReferences(toPoints, fromPoints, count, frame);
-    accumulatePairs<true>(toPoints, fromPoints, &weights, count, *frame, sums);
+    accumulateAll<true>(toPoints, fromPoints, &weights, count, set, *frame, sums);
     sums->count = count;
     return 0;
 }
@@ -149,9 +155,6 @@ void normalisePointToPointSums(kmath_pointToPointSums* sums, PointToPointFrame* 
     sums->sumToY *= first;
     sums->sumFromX *= first;
     sums->sumFromY *= first;
-    sums->sumToXX *= second;
-    sums->sumToYY *= second;
-    sums->sumToXY *= second;
     sums->sumFromXX *= second;
     sums->sumFromYY *= second;
     sums->sumFromXY *= second;

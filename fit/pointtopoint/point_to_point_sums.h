@@ -51,8 +51,11 @@ struct PointToPointFrame {
 
 // Fills the record with zero bytes (ksys_memory_fill; its failure is
 // returned), takes the first pair as the reference (the origin when count
-// <= 0), adds every pair in input order about it with weight 1, and stores
-// count and weightSum = count. The frame's scales are 1.
+// <= 0), adds every pair about it with weight 1, and stores count and
+// weightSum = count. The frame's scales are 1. The pairs go in input order
+// into two independent partial sums, of the even and of the odd pairs,
+// added at the end: the same sums, without one long chain of dependent
+// additions.
 kStatus kmath_pointToPointSums_accumulate(const kmath_vect* toPoints, const kmath_vect* fromPoints, int32_t count,
                                           kmath_pointToPointSums* sums, PointToPointFrame* frame);
 

@@ -9,6 +9,7 @@
 #include "korfit/point_to_line_fit.h"
 #include "korrt/sys.h"
 #include "pointtoline/point_to_line_accumulator.h"
+#include "pointtoline/point_to_line_lanes.h"
 #include "pointtoline/point_to_line_frame.h"
 #include "pointtoline/point_to_line_residual.h"
 
@@ -33,7 +34,8 @@ template <bool Weighted>
 kStatus accumulate(const kmath_vect* points, const kmath_shapeFLine* lines, const ScaledWeights& weights,
                    int32_t count, const PointToLineFrame& frame, kfit_pointLineVals* vals) {
     KORFIT_CHECK(kfit_pointLineVals_init_(vals));
-    kfit_pointLineVals sums = *vals;
+    PointLineLanes sums;
+    const Lanes2 reference = Lanes2::load(frame.reference);
     double alpha[kAccumulationBlock];
     double beta[kAccumulationBlock];
     for (int32_t start = 0; start < count; start += kAccumulationBlock) {
@@ -48,13 +50,11 @@ kStatus accumulate(const kmath_vect* points, const kmath_shapeFLine* lines, cons
         }
         for (int32_t k = 0; k < size; ++k) {
             const int32_t i = start + k;
-            const double x = points[i].x - frame.reference.x;
-            const double y = points[i].y - frame.reference.y;
             const double w = Weighted ? weights[i] : 1.0;
-            addCorrespondence(alpha[k], beta[k], -lines[i].distance, x, y, w, &sums);
+            sums.add<Weighted>(alpha[k], beta[k], -lines[i].distance, Lanes2::load(points[i]) - reference, w);
         }
     }
-    *vals = sums;
+    sums.store(vals);
     return 0;
 }
 

@@ -55,6 +55,15 @@ inline void lineMomentsRemove(kmath_lineMoments& m, const kmath_vect& p) {
 // set is empty).
 kmath_lineMoments lineMomentsOf(const kmath_vect* points, int32_t count);
 
+// The same moments, accumulated in four interleaved partial sums (point i
+// goes to sum i mod 4) that are added up in a fixed order at the end. One
+// running sum per moment makes the pass wait on one addition per point;
+// four independent ones let it run at the machine's throughput. The result
+// differs from lineMomentsOf's in the last bits only, and is the same on
+// every call. For the fit of all points; the searches compare candidates
+// built from incrementally updated lineMomentsOf sums and keep those.
+kmath_lineMoments lineMomentsInterleaved(const kmath_vect* points, int32_t count);
+
 // The total-least-squares line of the set, in the caller's coordinates, with
 // distance >= 0. kmath_errDegenerate for fewer than 2 points or an isotropic
 // scatter; otherwise the status of the line construction.

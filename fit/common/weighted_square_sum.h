@@ -58,7 +58,14 @@ public:
     // Adds w * squared (squared = d^2) and w, in the caller's order;
     // magnitude is the size of the terms d was computed from.
     void add(double w, double squared, double magnitude) {
-        sum_ += w * squared;
+        addSquares(w * squared);
+        addWeight(w, magnitude);
+    }
+
+    // The two halves of add, for passes that form sum(w * d^2) in an order
+    // of their own and hand it over in parts.
+    void addSquares(double weightedSquares) { sum_ += weightedSquares; }
+    void addWeight(double w, double magnitude) {
         total_ += w;
         absoluteTotal_ += std::fabs(w);
         if (w < 0.0) {

@@ -18,13 +18,16 @@ constexpr int32_t kSimilarityDof = 4;
 constexpr int32_t kAxisScaledDof = 5;
 constexpr int32_t kAffineDof = 6;
 
+// Solves for the transform. The rigid solver measures its candidates'
+// residuals and leaves the winner's in *measuredRms (true in *measured).
 kStatus solve(int32_t dof, const kmath_pointToPointSums& sums, const PointToPointFrame& frame,
               kmath_xformLinear* transform, const kmath_vect* toPoints, const kmath_vect* fromPoints,
-              const ScaledWeights& weights, int32_t count, double* condition) {
+              const ScaledWeights& weights, int32_t count, double* condition, double* measuredRms, bool* measured) {
     switch (dof) {
         case kRigidDof:
+            *measured = true;
             return kmath_pointToPointFitRigid(&sums, &frame, transform, toPoints, fromPoints, weights, count,
-                                              condition);
+                                              condition, measuredRms);
         case kSimilarityDof:
             return kmath_pointToPointFitSimilarity(&sums, &frame, transform, condition);
         case kAxisScaledDof:
@@ -49,23 +52,30 @@ kStatus kmath_pointToPointFitCore(const kmath_pointToPointFitParams* params, con
     const ScaledWeights weights = ScaledWeights::of(callerWeights, count);
     kmath_pointToPointSums sums;
     PointToPointFrame frame;
+    const SumSet set = params->dof == kAffineDof ? SumSet::withFromXY : SumSet::withoutFromXY;
     if (weights.present()) {
-        KORFIT_CHECK(kmath_pointToPointSums_accumulateWeighted(toPoints, fromPoints, weights, count, &sums, &frame));
+        KORFIT_CHECK(
+            kmath_pointToPointSums_accumulateWeighted(toPoints, fromPoints, weights, count, set, &sums, &frame));
     } else {
-        KORFIT_CHECK(kmath_pointToPointSums_accumulate(toPoints, fromPoints, count, &sums, &frame));
+        KORFIT_CHECK(kmath_pointToPointSums_accumulate(toPoints, fromPoints, count, set, &sums, &frame));
     }
     normalisePointToPointSums(&sums, &frame);
 
     double condition = 1.0;
-    KORFIT_CHECK(
-        solve(params->dof, sums, frame, &result->transform, toPoints, fromPoints, weights, count, &condition));
-
     double rms = 0.0;
-    const kStatus status =
-        weights.present()
-            ? kmath_pointToPointRmsWeighted(toPoints, fromPoints, weights, count, &result->transform, condition, &rms)
-            : kmath_pointToPointRms(toPoints, fromPoints, count, &result->transform, &rms);
-    KORFIT_CHECK(status);
+    bool measured = false;
+    KORFIT_CHECK(solve(params->dof, sums, frame, &result->transform, toPoints, fromPoints, weights, count, &condition,
+                       &rms, &measured));
+
+    // The rigid solver's winning rms is the residual of the transform it
+    // wrote, measured the same way: no second pass for it.
+    kStatus status = 0;
+    if (!measured) {
+        status = weights.present() ? kmath_pointToPointRmsWeighted(toPoints, fromPoints, weights, count,
+                                                                   &result->transform, condition, &rms)
+                                   : kmath_pointToPointRms(toPoints, fromPoints, count, &result->transform, &rms);
+        KORFIT_CHECK(status);
+    }
     KORFIT_CHECK(storeFiniteResidual(result->transform, rms, params->rmsThreshold, &result->rms, &result->accepted));
     return status;
 }

@@ -123,14 +123,16 @@ kStatus writeQuotient(const kmath_pointToPointSums& sums, const PointToPointFram
 kStatus kmath_pointToPointFitRigid(const kmath_pointToPointSums* sums, const PointToPointFrame* frame,
                                    kmath_xformLinear* transform, const kmath_vect* toPoints,
                                    const kmath_vect* fromPoints, const ScaledWeights& weights, int32_t count,
-                                   double* condition) {
+                                   double* condition, double* bestRmsOut) {
     const kmath_pointToPointSums& s = *sums;
     if (!determinable(s, kRigidFewestPairs)) {
         return kmath_errUnderdetermined;
     }
     const double w = s.weightSum;
-    double bestRms = std::numeric_limits<double>::infinity();
-    kStatus status = 0;
+    // k = 0 is the rotation, k = 1 the reflection.
+    kmath_xformLinear candidates[2];
+    double conditions[2] = {1.0, 1.0};
+    bool usable[2] = {false, false};
     for (int k = 0; k < 2; ++k) {
         const double sigma = (k == 0) ? 1.0 : -1.0;  // k = 1 mirrors the from-y sums
         const double y1 = sigma * s.sumFromY;
@@ -146,29 +148,47 @@ kStatus kmath_pointToPointFitRigid(const kmath_pointToPointSums* sums, const Poi
         const double terms = std::fabs((s.sumToXFromX + y3) * w) + std::fabs(s.sumToX * s.sumFromX) +
                              std::fabs(s.sumToY * y1) + std::fabs((s.sumToYFromX - y2) * w) +
                              std::fabs(s.sumToX * y1) + std::fabs(s.sumToY * s.sumFromX);
-        const double candidateCondition = conditionOf(terms, std::hypot(cosineTerm, sineTerm));
+        conditions[k] = conditionOf(terms, std::hypot(cosineTerm, sineTerm));
         const double theta = std::atan2(sineTerm, cosineTerm);
         const double c = std::cos(theta);
         const double sn = std::sin(theta);
         const LinearPart m = (k == 0) ? LinearPart{c, -sn, sn, c} : LinearPart{c, sn, sn, -c};
+        KORFIT_CHECK(writeTransform(s, *frame, m, &candidates[k]));
+        usable[k] = true;
+    }
 
-        kmath_xformLinear candidate;
-        KORFIT_CHECK(writeTransform(s, *frame, m, &candidate));
-        double rms = 0.0;
-        status = candidateRms(toPoints, fromPoints, weights, count, &candidate, candidateCondition, &rms);
+    // Both candidates' residuals come from one pass over the pairs when the
+    // fit is unweighted; each rms is the same as measured alone.
+    double rms[2] = {0.0, 0.0};
+    kStatus status = 0;
+    if (usable[0] && usable[1] && !weights.present()) {
+        status = kmath_pointToPointRmsOfTwo(toPoints, fromPoints, count, &candidates[0], &candidates[1], &rms[0],
+                                            &rms[1]);
         KORFIT_CHECK(status);
+    } else {
+        for (int k = 0; k < 2; ++k) {
+            if (usable[k]) {
+                status = candidateRms(toPoints, fromPoints, weights, count, &candidates[k], conditions[k], &rms[k]);
+                KORFIT_CHECK(status);
+            }
+        }
+    }
+
+    double bestRms = std::numeric_limits<double>::infinity();
+    for (int k = 0; k < 2; ++k) {
         // Only a strictly smaller rms wins: on a tie the rotation stays, and a
         // candidate whose rms is not a number (negative weights can make its
         // weighted mean square negative) never displaces a real one.
-        if (rms < bestRms) {
-            *transform = candidate;
-            *condition = candidateCondition;
-            bestRms = rms;
+        if (usable[k] && rms[k] < bestRms) {
+            *transform = candidates[k];
+            *condition = conditions[k];
+            bestRms = rms[k];
         }
     }
     if (bestRms == std::numeric_limits<double>::infinity() || std::isnan(bestRms)) {
         return kmath_errUnderdetermined;
     }
+    *bestRmsOut = bestRms;
     return status;
 }
 

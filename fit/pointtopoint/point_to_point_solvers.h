@@ -19,11 +19,13 @@ namespace korfit::pointtopoint {
 
 // dof 3: the better (by RMS residual over the pairs) of the best rotation and
 // the best reflection; the rotation stays on a tie. Writes the output only
-// when a candidate wins. weights.values may be null (unweighted residual).
+// when a candidate wins, and then its rms (the residual of the fit, as the
+// residual functions measure it) into *bestRms. weights.values may be null
+// (unweighted residual).
 kStatus kmath_pointToPointFitRigid(const kmath_pointToPointSums* sums, const PointToPointFrame* frame,
                                    kmath_xformLinear* transform, const kmath_vect* toPoints,
                                    const kmath_vect* fromPoints, const ScaledWeights& weights, int32_t count,
-                                   double* condition);
+                                   double* condition, double* bestRms);
 
 // dof 4: rotation with uniform scale.
 kStatus kmath_pointToPointFitSimilarity(const kmath_pointToPointSums* sums, const PointToPointFrame* frame,

@@ -1,4 +1,4 @@
-// The fifteen sums of a point-to-point fit, and the frame they are formed in.
+// The sums of a point-to-point fit, and the frame they are formed in.
 //
 // The sums are taken about reference points (the first from-point and the
 // first to-point) and then brought onto one common scale for both point sets
@@ -18,20 +18,18 @@
 namespace korfit::pointtopoint {
 
 // Sums over the pairs (u, v) = toPoints[i], (x, y) = fromPoints[i] with
-// weight w (1 when unweighted), in the frame below.
+// weight w (1 when unweighted), in the frame below. The to-points' own
+// second moments are not formed: no solver reads them.
 struct kmath_pointToPointSums {
     int32_t count;       // number of pairs, as passed
     double weightSum;    // sum of w
     double sumToX;       // sum of w*u
     double sumToY;       // sum of w*v
-    double sumToXX;      // sum of w*u*u (read by no solver)
-    double sumToYY;      // sum of w*v*v (read by no solver)
-    double sumToXY;      // sum of w*u*v (read by no solver)
     double sumFromX;     // sum of w*x
     double sumFromY;     // sum of w*y
     double sumFromXX;    // sum of w*x*x
     double sumFromYY;    // sum of w*y*y
-    double sumFromXY;    // sum of w*x*y
+    double sumFromXY;    // sum of w*x*y (SumSet::withFromXY only, else 0)
     double sumToXFromX;  // sum of w*u*x
     double sumToXFromY;  // sum of w*u*y
     double sumToYFromX;  // sum of w*v*x
@@ -49,18 +47,25 @@ struct PointToPointFrame {
     double weightScale;
 };
 
+// Which sums a pass forms: sumFromXY is read by the affine solver alone, and
+// the other solvers' passes leave it out (it stays 0).
+enum class SumSet { withoutFromXY, withFromXY };
+
 // Fills the record with zero bytes (ksys_memory_fill; its failure is
 // returned), takes the first pair as the reference (the origin when count
-// <= 0), adds every pair in input order about it with weight 1, and stores
-// count and weightSum = count. The frame's scales are 1.
+// <= 0), adds every pair about it with weight 1, and stores count and
+// weightSum = count. The frame's scales are 1. The pairs go in input order
+// into two independent partial sums, of the even and of the odd pairs,
+// added at the end: the same sums, without one long chain of dependent
+// additions.
 kStatus kmath_pointToPointSums_accumulate(const kmath_vect* toPoints, const kmath_vect* fromPoints, int32_t count,
-                                          kmath_pointToPointSums* sums, PointToPointFrame* frame);
+                                          SumSet set, kmath_pointToPointSums* sums, PointToPointFrame* frame);
 
 // As kmath_pointToPointSums_accumulate with the given weights, each rescaled
 // by the weights' power-of-two scale on the way in (negative ones included);
 // weightSum is the sum of the rescaled weights.
 kStatus kmath_pointToPointSums_accumulateWeighted(const kmath_vect* toPoints, const kmath_vect* fromPoints,
-                                                  const ScaledWeights& weights, int32_t count,
+                                                  const ScaledWeights& weights, int32_t count, SumSet set,
                                                   kmath_pointToPointSums* sums, PointToPointFrame* frame);
 
 // Brings accumulated sums onto the common scale and unit weight: the scale

@@ -224,8 +224,9 @@ kStatus appendAscending(const int32_t* first, int32_t firstCount, const int32_t*
 kStatus kmath_lineFitAllPoints(const kmath_vect* points, int32_t count, kmath_shapeFLine* line, double* rms,
                                kstd_vector32* ignoredIndices) {
     *rms = std::numeric_limits<double>::infinity();
+    const double reciprocal = count >= 2 ? 1.0 / count : 0.0;  // not read for fewer than 2 points
     const kmath_lineMoments all = lineMomentsInterleaved(points, count);
-    KORFIT_CHECK(kmath_lineFromMoments(&all, line));
+    KORFIT_CHECK(lineFromMomentsAndReciprocal(&all, reciprocal, line));
     double sum = 0.0;
     KORFIT_CHECK(kmath_lineResidualSum(&all, line, &sum));
     *rms = std::sqrt(std::fabs(sum) / count);

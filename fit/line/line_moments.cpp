@@ -18,7 +18,7 @@ namespace {
 // is.
 double cosineOfTwiceTheAngle(double a, double b) {
     const double square = a * a + b * b;
-    if (square < std::numeric_limits<double>::max() && square >= 0x1p-900) {
+    if (square < std::numeric_limits<double>::max() && square >= 0x1p-900) [[likely]] {
         return a / std::sqrt(square);
     }
     const double scale = 1.0 / powerOfTwoNear(std::max(std::fabs(a), std::fabs(b)));
@@ -38,12 +38,17 @@ kmath_lineMoments lineMomentsOf(const kmath_vect* points, int32_t count) {
 }
 
 kStatus kmath_lineFromMoments(const kmath_lineMoments* moments, kmath_shapeFLine* line) {
-    const kmath_lineMoments& m = *moments;
-    const int32_t n = m.count;
-    if (n < 2) {
+    if (moments->count < 2) {
         return kmath_errDegenerate;
     }
-    const double reciprocal = 1.0 / n;
+    return lineFromMomentsAndReciprocal(moments, 1.0 / moments->count, line);
+}
+
+kStatus lineFromMomentsAndReciprocal(const kmath_lineMoments* moments, double reciprocal, kmath_shapeFLine* line) {
+    const kmath_lineMoments& m = *moments;
+    if (m.count < 2) {
+        return kmath_errDegenerate;
+    }
     const double mx = m.sumX * reciprocal;
     const double my = m.sumY * reciprocal;
     // a = Sxx - Syy and b = 2 Sxy of the centred scatter.

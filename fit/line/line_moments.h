@@ -69,6 +69,11 @@ kmath_lineMoments lineMomentsInterleaved(const kmath_vect* points, int32_t count
 // scatter; otherwise the status of the line construction.
 kStatus kmath_lineFromMoments(const kmath_lineMoments* moments, kmath_shapeFLine* line);
 
+// kmath_lineFromMoments with 1 / count (the same division) formed by the
+// caller: a fit that forms it before summing the moments lets the division
+// run during the pass instead of after it.
+kStatus lineFromMomentsAndReciprocal(const kmath_lineMoments* moments, double reciprocal, kmath_shapeFLine* line);
+
 // Sum of squared residuals of the set against `line` (caller's coordinates),
 // from the moments alone. May come out slightly negative through rounding.
 // Returns the status of the direction getters; `sum` is not written on failure.

@@ -1,4 +1,5 @@
 // Point-to-line fit: the four exported entries and the body they share.
+#include <algorithm>
 #include <cmath>
 
 #include "common/acceptance.h"
@@ -17,29 +18,43 @@ namespace {
 // The only degrees of freedom this family fits: general affine.
 constexpr int32_t kAffineDof = 6;
 
+// Correspondences whose line directions are read before their terms are
+// summed: a block's runtime queries first, then a loop of plain arithmetic
+// that keeps the sums in registers.
+constexpr int32_t kAccumulationBlock = 64;
+
 // Adds every correspondence, in order, to a zeroed accumulator: the line's
-// sine, cosine and signed distance of the origin give alpha = -sin,
-// beta = cos, gamma = -delta; the point enters shifted by the frame's
-// reference.
+// sine and cosine (the runtime's getters) and its signed distance of the
+// origin (the line's distance) give alpha = -sin, beta = cos,
+// gamma = -distance; the point enters shifted by the frame's reference.
+// Weighted or not, the terms and their order are those of adding each
+// correspondence through the exported update.
+template <bool Weighted>
 kStatus accumulate(const kmath_vect* points, const kmath_shapeFLine* lines, const ScaledWeights& weights,
                    int32_t count, const PointToLineFrame& frame, kfit_pointLineVals* vals) {
     KORFIT_CHECK(kfit_pointLineVals_init_(vals));
-    const kmath_vect origin{0.0, 0.0};
-    for (int32_t i = 0; i < count; ++i) {
-        double sine = 0.0;
-        double cosine = 0.0;
-        double delta = 0.0;
-        KORFIT_CHECK(kmath_shapeFLine_getSine(&lines[i], &sine));
-        KORFIT_CHECK(kmath_shapeFLine_getCosine(&lines[i], &cosine));
-        KORFIT_CHECK(kmath_shapeFLine_distanceFrom(&lines[i], &origin, &delta));
-        const double x = points[i].x - frame.reference.x;
-        const double y = points[i].y - frame.reference.y;
-        if (weights.present()) {
-            KORFIT_CHECK(kmath_pointToLineFitUpdateValsWeighted_(-sine, cosine, -delta, x, y, weights[i], vals));
-        } else {
-            KORFIT_CHECK(kmath_pointToLineFitUpdateVals(-sine, cosine, -delta, x, y, vals));
+    kfit_pointLineVals sums = *vals;
+    double alpha[kAccumulationBlock];
+    double beta[kAccumulationBlock];
+    for (int32_t start = 0; start < count; start += kAccumulationBlock) {
+        const int32_t size = std::min(kAccumulationBlock, count - start);
+        for (int32_t k = 0; k < size; ++k) {
+            double sine = 0.0;
+            double cosine = 0.0;
+            KORFIT_CHECK(kmath_shapeFLine_getSine(&lines[start + k], &sine));
+            KORFIT_CHECK(kmath_shapeFLine_getCosine(&lines[start + k], &cosine));
+            alpha[k] = -sine;
+            beta[k] = cosine;
+        }
+        for (int32_t k = 0; k < size; ++k) {
+            const int32_t i = start + k;
+            const double x = points[i].x - frame.reference.x;
+            const double y = points[i].y - frame.reference.y;
+            const double w = Weighted ? weights[i] : 1.0;
+            addCorrespondence(alpha[k], beta[k], -lines[i].distance, x, y, w, &sums);
         }
     }
+    *vals = sums;
     return 0;
 }
 
@@ -60,7 +75,8 @@ kStatus kmath_pointToLineFitCore(const kmath_pointToLineFitParams* params, const
     const ScaledWeights weights = ScaledWeights::of(callerWeights, count);
     PointToLineFrame frame = referenceFrame(points, count);
     kfit_pointLineVals vals;
-    KORFIT_CHECK(accumulate(points, lines, weights, count, frame, &vals));
+    KORFIT_CHECK(weights.present() ? accumulate<true>(points, lines, weights, count, frame, &vals)
+                                   : accumulate<false>(points, lines, weights, count, frame, &vals));
     scaleAccumulatedPoints(&vals, &frame);
 
     kmath_xformLinear solved;

@@ -1,5 +1,5 @@
-// RMS of the point-to-line fit over its correspondences, through the
-// runtime's transform and line operations.
+// RMS of the point-to-line fit over its correspondences: each point mapped
+// by the transform, its signed distance from its line by the runtime.
 #include "pointtoline/point_to_line_residual.h"
 
 #include <cmath>
@@ -10,17 +10,19 @@
 namespace korfit::pointtoline {
 namespace {
 
-// The signed distance of T(point) from the line, and the size of the terms
-// it is computed from (the mapping's, the mapped point's and the distance's
-// own, which bounds |d| and its rounding).
-kStatus mappedDistance(const kmath_vect& point, const kmath_shapeFLine& line, const kmath_xformLinear* transform,
-                       double* distance, double* magnitude) {
-    kmath_vect mapped;
-    KORFIT_CHECK(kmath_xformLinear_mapPoint(transform, &point, &mapped));
-    KORFIT_CHECK(kmath_shapeFLine_distanceFrom(&line, &mapped, distance));
-    *magnitude = mappingMagnitude(*transform, point) + std::fabs(mapped.x) + std::fabs(mapped.y) +
-                 std::fabs(line.distance);
-    return 0;
+// T(point), formed as the runtime's mapping forms it (the transform's
+// matrix and translation are read directly).
+kmath_vect mapped(const kmath_xformLinear& t, const kmath_vect& p) {
+    const kmath_matrix& m = t.matrix;
+    return kmath_vect{m.m00 * p.x + m.m01 * p.y + t.translation.x, m.m10 * p.x + m.m11 * p.y + t.translation.y};
+}
+
+// The size of the terms the signed distance of the mapped point q from the
+// line is computed from (the mapping's, q's and the distance's own), which
+// bounds |d| and its rounding.
+double distanceMagnitude(const kmath_xformLinear& t, const kmath_vect& p, const kmath_vect& q,
+                         const kmath_shapeFLine& line) {
+    return mappingMagnitude(t, p) + std::fabs(q.x) + std::fabs(q.y) + std::fabs(line.distance);
 }
 
 }  // namespace
@@ -34,9 +36,9 @@ kStatus pointToLineRms(const kmath_vect* points, const kmath_shapeFLine* lines, 
     }
     double sum = 0.0;
     for (int32_t i = 0; i < count; ++i) {
+        const kmath_vect q = mapped(*transform, points[i]);
         double d = 0.0;
-        double magnitude = 0.0;
-        KORFIT_CHECK(mappedDistance(points[i], lines[i], transform, &d, &magnitude));
+        KORFIT_CHECK(kmath_shapeFLine_distanceFrom(&lines[i], &q, &d));
         sum += d * d;
     }
     *rms = std::sqrt(sum / static_cast<double>(count));
@@ -50,10 +52,10 @@ kStatus pointToLineRmsWeighted(const kmath_vect* points, const kmath_shapeFLine*
     }
     WeightedSquareSum sum(condition);
     for (int32_t i = 0; i < count; ++i) {
+        const kmath_vect q = mapped(*transform, points[i]);
         double d = 0.0;
-        double magnitude = 0.0;
-        KORFIT_CHECK(mappedDistance(points[i], lines[i], transform, &d, &magnitude));
-        sum.add(weights[i], d * d, magnitude);
+        KORFIT_CHECK(kmath_shapeFLine_distanceFrom(&lines[i], &q, &d));
+        sum.add(weights[i], d * d, distanceMagnitude(*transform, points[i], q, lines[i]));
     }
     if (!(sum.total() > 0.0)) {
         return kmath_errUnderdetermined;

@@ -1,5 +1,6 @@
 // Dense matrices of doubles: storage, products, in-place operations, and the
-// SVD-based solve and pseudo-inverse and the eigenvalues (through Eigen).
+// solve (symmetric eigenvalues and Cholesky, or the SVD), the SVD-based
+// pseudo-inverse and the eigenvalues (through Eigen).
 #include "korrt/matrix.h"
 
 #include <algorithm>
@@ -223,6 +224,70 @@ kStatus resizePair(kstd_vectord* first, kstd_vectord* second, int32_t n) {
     return 0;
 }
 
+// Square: the two-sided Jacobi sweeps need no QR preconditioning.
+using SquareSvd = Eigen::JacobiSVD<korrt::eigen::SmallMatrix, Eigen::NoQRPreconditioner>;
+
+// The solve's two tests on the largest and smallest singular value of an
+// n x n matrix; the condition number goes to scratch (when not null) either
+// way.
+kStatus checkConditioning(int32_t n, double largest, double smallest, double limit, double* scratch) {
+    const double condition = smallest > 0.0 ? largest / smallest : std::numeric_limits<double>::infinity();
+    if (scratch != nullptr) {
+        *scratch = condition;
+    }
+    // a = 0 has no positive singular value and fails both tests.
+    const bool numericallySingular = !(smallest > static_cast<double>(n) * DBL_EPSILON * largest);
+    const bool tooIllConditioned = !(largest <= limit * smallest);
+    return (numericallySingular || tooIllConditioned) ? kmath_errMatrixSingular : 0;
+}
+
+// x = the n x k solution, one right-hand side of b at a time:
+// solveColumn(v) overwrites v = b's column by the solution's. A solution
+// that is not finite fails and leaves x untouched.
+template <class SolveColumn>
+kStatus writeSolution(const kmath_nmmatrix* b, int32_t n, kmath_nmmatrix* x, SolveColumn solveColumn) {
+    const int32_t columns = b->columnCount;
+    OwnedMatrix solution;
+    const kStatus status = korrt::dense::reshape(solution.get(), n, columns, false);
+    if (status < 0) {
+        return status;
+    }
+    korrt::eigen::SmallVector column(n);
+    for (int32_t j = 0; j < columns; ++j) {
+        for (int32_t i = 0; i < n; ++i) {
+            column(i) = b->rows[i][j];
+        }
+        solveColumn(column);
+        for (int32_t i = 0; i < n; ++i) {
+            if (!std::isfinite(column(i))) {
+                return kmath_errNotConverged;
+            }
+            solution.get()->rows[i][j] = column(i);
+        }
+    }
+    korrt::dense::swapContents(x, solution.get());
+    return 0;
+}
+
+// The solve through the Jacobi SVD, x = V S^-1 U^T b; with check, after the
+// two tests on its singular values.
+kStatus solveBySvd(const korrt::eigen::SmallMatrix& a, const kmath_nmmatrix* b, kmath_nmmatrix* x, bool check,
+                   double limit, double* scratch) {
+    const SquareSvd svd(a, Eigen::ComputeFullU | Eigen::ComputeFullV);
+    const auto& s = svd.singularValues();
+    const auto n = static_cast<int32_t>(a.rows());
+    if (check) {
+        const kStatus status = checkConditioning(n, s(0), s(n - 1), limit, scratch);
+        if (status < 0) {
+            return status;
+        }
+    }
+    return writeSolution(b, n, x, [&](korrt::eigen::SmallVector& column) {
+        const korrt::eigen::SmallVector coefficients = (svd.matrixU().transpose() * column).cwiseQuotient(s);
+        column = svd.matrixV() * coefficients;
+    });
+}
+
 }  // namespace
 
 KORRT_API kStatus kmath_nmmatrix_construct(kmath_nmmatrix* m) {
@@ -353,7 +418,7 @@ KORRT_API kStatus kmath_nmmatrix_pseudoInverse(const kmath_nmmatrix* a, double t
 KORRT_API kStatus kmath_nmmatrix_solve(const kmath_nmmatrix* a, const kmath_nmmatrix* b, kmath_nmmatrix* x,
                                        int32_t option, double* scratch, double limit) {
     using korrt::eigen::SmallMatrix;
-    static_cast<void>(option);  // accepted as given; the method is always the SVD below
+    static_cast<void>(option);  // accepted as given; the method depends on a alone
     if (a == nullptr || b == nullptr || x == nullptr) {
         return ksys_errNullPointer;
     }
@@ -375,47 +440,27 @@ KORRT_API kStatus kmath_nmmatrix_solve(const kmath_nmmatrix* a, const kmath_nmma
             }
             return kmath_errMatrixSingular;
         }
-        // Square: the two-sided Jacobi sweeps need no QR preconditioning.
-        const Eigen::JacobiSVD<SmallMatrix, Eigen::NoQRPreconditioner> svd(matrix,
-                                                                           Eigen::ComputeFullU | Eigen::ComputeFullV);
-        const auto& s = svd.singularValues();
-        const double largest = s(0);
-        const double smallest = s(n - 1);
-        const double condition =
-            smallest > 0.0 ? largest / smallest : std::numeric_limits<double>::infinity();
-        if (scratch != nullptr) {
-            *scratch = condition;
+        // For an exactly symmetric a the singular values are the absolute
+        // values of its eigenvalues, at a fraction of an SVD's cost; and a
+        // symmetric positive definite a (every normal-equation system) is
+        // solved through its Cholesky factor, as backward stable as the SVD.
+        // Anything else (or an eigenvalue iteration that does not settle)
+        // goes through the SVD.
+        korrt::eigen::SmallVector eigenvalues;
+        if (!korrt::eigen::isExactlySymmetric(matrix) || !korrt::eigen::symmetricEigenvalues(matrix, eigenvalues)) {
+            return solveBySvd(matrix, b, x, true, limit, scratch);
         }
-        // a = 0 has no positive singular value and fails both tests below.
-        const bool numericallySingular = !(smallest > static_cast<double>(n) * DBL_EPSILON * largest);
-        const bool tooIllConditioned = !(largest <= limit * smallest);
-        if (numericallySingular || tooIllConditioned) {
-            return kmath_errMatrixSingular;
-        }
-        const int32_t columns = b->columnCount;
-        // x = V S^-1 U^T b, one right-hand side at a time (b has any number of columns).
-        OwnedMatrix solution;
-        kStatus status = korrt::dense::reshape(solution.get(), n, columns, false);
+        const kStatus status = checkConditioning(n, eigenvalues.cwiseAbs().maxCoeff(),
+                                                 eigenvalues.cwiseAbs().minCoeff(), limit, scratch);
         if (status < 0) {
             return status;
         }
-        korrt::eigen::SmallVector rhs(n);
-        for (int32_t j = 0; j < columns; ++j) {
-            for (int32_t i = 0; i < n; ++i) {
-                rhs(i) = b->rows[i][j];
-            }
-            const korrt::eigen::SmallVector coefficients =
-                (svd.matrixU().transpose() * rhs).cwiseQuotient(s);
-            const korrt::eigen::SmallVector column = svd.matrixV() * coefficients;
-            for (int32_t i = 0; i < n; ++i) {
-                if (!std::isfinite(column(i))) {
-                    return kmath_errNotConverged;
-                }
-                solution.get()->rows[i][j] = column(i);
-            }
+        SmallMatrix factor;
+        if (!(eigenvalues.minCoeff() > 0.0) || !korrt::eigen::choleskyFactor(matrix, factor)) {
+            return solveBySvd(matrix, b, x, false, limit, scratch);
         }
-        korrt::dense::swapContents(x, solution.get());
-        return 0;
+        return writeSolution(b, n, x,
+                             [&](korrt::eigen::SmallVector& column) { korrt::eigen::choleskySolveInPlace(factor, column); });
     });
 }
 

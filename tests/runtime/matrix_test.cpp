@@ -513,6 +513,91 @@ TEST(MatrixSolve, RandomSixBySixSystemsHaveSmallResiduals) {
     }
 }
 
+TEST(MatrixSolve, SymmetricAndGeneralMatricesGiveTheSameConditionAndSolution) {
+    // A symmetric a and P a, its rows reversed, have the same singular values
+    // and the same solution of (P a) x = P b, but only a is symmetric: the
+    // two go different ways through the solve (eigenvalues, or the SVD) and
+    // must agree. Both decompositions give the singular values to a few
+    // eps * s_0, so the condition numbers agree to a few eps * cond, and the
+    // solutions to a few eps * cond (backward stable both).
+    constexpr unsigned kSeed = 7002;
+    SCOPED_TRACE(testing::Message() << "seed " << kSeed);
+    std::mt19937 rng(kSeed);
+    std::normal_distribution<double> value(0.0, 1.0);
+    struct Shape {
+        int n;
+        double diagonalShift;  // added to B B^T: +1 positive definite, -2 indefinite
+    };
+    const Shape kShapes[] = {{3, 1.0}, {6, 1.0}, {6, -2.0}, {12, 1.0}, {12, -2.0}};
+    for (const Shape& shape : kShapes) {
+        const int n = shape.n;
+        SCOPED_TRACE(testing::Message() << "n " << n << ", shift " << shape.diagonalShift);
+        for (int trial = 0; trial < 10; ++trial) {
+            Rows bm(n, std::vector<double>(n));
+            for (auto& row : bm) {
+                for (double& v : row) v = value(rng);
+            }
+            Rows a = multiplyReference(bm, transposeReference(bm));
+            for (int i = 0; i < n; ++i) {
+                a[i][i] += shape.diagonalShift;
+                for (int j = 0; j < i; ++j) a[i][j] = a[j][i];  // exactly symmetric
+            }
+            std::vector<double> truth(n);
+            for (double& v : truth) v = value(rng);
+            const Rows b = multiplyReference(a, column(truth));
+            const Rows reversedA(a.rbegin(), a.rend());
+            const Rows reversedB(b.rbegin(), b.rend());
+            Matrix ma(a);
+            Matrix mb(b);
+            Matrix mra(reversedA);
+            Matrix mrb(reversedB);
+            Matrix x;
+            Matrix y;
+            double symmetricCondition = 0.0;
+            double generalCondition = 0.0;
+            ASSERT_EQ(kmath_nmmatrix_solve(ma.get(), mb.get(), x.get(), 1, &symmetricCondition, 1e12), 0);
+            ASSERT_EQ(kmath_nmmatrix_solve(mra.get(), mrb.get(), y.get(), 1, &generalCondition, 1e12), 0);
+            EXPECT_NEAR(symmetricCondition, generalCondition, 100 * n * kEps * generalCondition * generalCondition);
+            const double scale = maxAbsEntry(column(truth));
+            EXPECT_LE(maxAbsDifference(x.entries(), y.entries()), 200 * n * kEps * generalCondition * scale);
+            EXPECT_LE(maxAbsDifference(x.entries(), column(truth)), 200 * n * kEps * generalCondition * scale);
+        }
+    }
+}
+
+TEST(MatrixSolve, SymmetricIndefiniteAndDiagonalSystems) {
+    // [[1, 2], [2, 1]]: eigenvalues 3 and -1, singular values 3 and 1.
+    Matrix a({{1, 2}, {2, 1}});
+    Matrix b(column({5, 4}));
+    Matrix x;
+    double condition = 0.0;
+    ASSERT_EQ(kmath_nmmatrix_solve(a.get(), b.get(), x.get(), 1, &condition, 1e12), 0);
+    EXPECT_NEAR(condition, 3.0, 8 * kEps);
+    EXPECT_LE(maxAbsDifference(x.entries(), column({1, 2})), 16 * kEps);
+    // A negative definite system: every eigenvalue below zero.
+    Matrix negative({{-4, 1}, {1, -3}});
+    Matrix nb(column({-2, -5}));  // solution (1, 2)
+    ASSERT_EQ(kmath_nmmatrix_solve(negative.get(), nb.get(), x.get(), 1, &condition, 1e12), 0);
+    EXPECT_LE(maxAbsDifference(x.entries(), column({1, 2})), 16 * kEps);
+    // Diagonal entries far apart in scale (2^-600 and 2^600): condition 2^1200
+    // overflows no intermediate and fails every finite limit.
+    Matrix wide({{std::ldexp(1.0, -600), 0}, {0, std::ldexp(1.0, 600)}});
+    Matrix wb(column({1, 1}));
+    EXPECT_EQ(kmath_nmmatrix_solve(wide.get(), wb.get(), x.get(), 1, &condition, 1e300), kmath_errMatrixSingular);
+    EXPECT_DOUBLE_EQ(condition, std::ldexp(1.0, 1200));
+    // Tiny and huge but well conditioned: solved exactly (powers of two).
+    Matrix tiny({{std::ldexp(1.0, -1000), 0}, {0, std::ldexp(1.0, -1001)}});
+    Matrix tb(column({std::ldexp(1.0, -1000), std::ldexp(1.0, -1000)}));
+    ASSERT_EQ(kmath_nmmatrix_solve(tiny.get(), tb.get(), x.get(), 1, &condition, 1e12), 0);
+    EXPECT_EQ(x.entries(), column({1, 2}));
+    EXPECT_EQ(condition, 2.0);
+    Matrix huge({{std::ldexp(1.0, 1000), 0}, {0, std::ldexp(1.0, 1001)}});
+    Matrix hb(column({std::ldexp(1.0, 1000), std::ldexp(1.0, 1000)}));
+    ASSERT_EQ(kmath_nmmatrix_solve(huge.get(), hb.get(), x.get(), 1, &condition, 1e12), 0);
+    EXPECT_EQ(x.entries(), column({1, 0.5}));
+    EXPECT_EQ(condition, 2.0);
+}
+
 TEST(MatrixSolve, SingularAndIllConditionedSystemsFailWithoutWritingTheSolution) {
     struct Case {
         const char* name;

@@ -139,13 +139,18 @@ KORRT_API kStatus kmath_nmmatrix_pseudoInverse(const kmath_nmmatrix* a, double t
  * x = the solution of a * x = b for a square n x n matrix a and an n x k
  * right-hand side b (k >= 0 columns); x is reshaped to n x k.
  *
- * The decision uses the singular values s_0 >= ... >= s_{n-1} of a (Jacobi
- * SVD, a rank-revealing decomposition). The solve succeeds only when
+ * The decision uses the singular values s_0 >= ... >= s_{n-1} of a: for an
+ * exactly symmetric a (a[i][j] == a[j][i] bit for bit) the absolute values
+ * of its eigenvalues (tridiagonal QL), otherwise a Jacobi SVD; both are
+ * accurate to a few DBL_EPSILON * s_0. The solve succeeds only when
  *     s_0 <= limit * s_{n-1}        (the 2-norm condition number is at most limit)
  * and  s_{n-1} > n * DBL_EPSILON * s_0 (a is not singular to working precision),
  * so limits above about 1 / (n * DBL_EPSILON) (1.5e15 for n = 3) act as that
  * bound: beyond it the solution would have no correct digit. A limit below 1,
- * or NaN, always fails. The solution is then x = V S^-1 U^T b.
+ * or NaN, always fails. The solution is then found through the Cholesky
+ * factor when a is symmetric positive definite, otherwise as x = V S^-1 U^T b;
+ * either way backward stable, so its relative error is at most a small
+ * multiple of DBL_EPSILON times the condition number.
  *
  * option: pass 1; it is accepted as given and does not change the method.
  * scratch: may be null; when not, *scratch receives the condition estimate

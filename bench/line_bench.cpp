@@ -1,6 +1,6 @@
 // Line fit benchmarks: the all-points least-squares fit over growing point
-// counts through both entries, against a plain pass summing x and y over
-// the same array, and the searches (exhaustive k = 1, 2, 3, sorted windows,
+// counts through both entries, against a plain pass summing x and y and a
+// plain pass forming the five moments over the same array, and the searches (exhaustive k = 1, 2, 3, sorted windows,
 // minimum zone) over growing N, reported per candidate.
 //
 // Candidates per fit: k = 1: N; k = 2: N(N-1)/2; k = 3: N(N-1)(N-2)/6;
@@ -62,7 +62,31 @@ using korfit_bench::reportFailure;
 // ---- the baseline: one pass summing x and y ------------------------------
 
 void BM_SumXY(benchmark::State& state) { korfit_bench::sumXYPass(state, makePoints(state.range(0))); }
-BENCHMARK(BM_SumXY)->RangeMultiplier(10)->Range(1000, 1000000);
+BENCHMARK(BM_SumXY)->RangeMultiplier(10)->Range(100, 1000000);
+
+// One plain pass forming sum x, sum y, sum x^2, sum xy and sum y^2, one
+// running sum each: what the all-points fit reads and computes, without
+// the line.
+void BM_FiveMoments(benchmark::State& state) {
+    const std::vector<kmath_vect> points = makePoints(state.range(0));
+    for (auto _ : state) {
+        double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0, syy = 0.0;
+        for (const kmath_vect& p : points) {
+            sx += p.x;
+            sy += p.y;
+            sxx += p.x * p.x;
+            sxy += p.x * p.y;
+            syy += p.y * p.y;
+        }
+        benchmark::DoNotOptimize(sx);
+        benchmark::DoNotOptimize(sy);
+        benchmark::DoNotOptimize(sxx);
+        benchmark::DoNotOptimize(sxy);
+        benchmark::DoNotOptimize(syy);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FiveMoments)->RangeMultiplier(10)->Range(100, 1000000);
 
 // ---- ignoreCount 0 -------------------------------------------------------
 
@@ -75,9 +99,10 @@ void BM_LineFitVector(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_LineFitVector)->RangeMultiplier(10)->Range(1000, 1000000);
+BENCHMARK(BM_LineFitVector)->RangeMultiplier(10)->Range(100, 1000000);
 
-// The array entry also copies the points into a fresh local vector.
+// The array entry fits the caller's array directly for ignoreCount 0 (no
+// copy, no allocation).
 void BM_LineFitArray(benchmark::State& state) {
     LineFixture fixture(state.range(0));
     const auto count = static_cast<int32_t>(state.range(0));
@@ -88,9 +113,9 @@ void BM_LineFitArray(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_LineFitArray)->RangeMultiplier(10)->Range(1000, 1000000);
+BENCHMARK(BM_LineFitArray)->RangeMultiplier(10)->Range(100, 1000000);
 
-// What the array entry's local copy costs by itself: built from the array in
+// What the array entry's local copy for the searches costs by itself: built from the array in
 // one copy (as the entry does), and, for comparison, constructed zero-filled
 // and then copied into (as it did before).
 void BM_LocalCopyFromArray(benchmark::State& state) {

@@ -197,10 +197,12 @@ void prepareTerms(const kmath_vect* points, int32_t count, const kmath_vect& ori
     // few dozen roundings of the subset's sum of squared offsets, plus the
     // rounding of the line's distance in the caller's coordinates (about
     // 8 eps times the largest |x| + |y|), which enters the sum squared once
-    // per point. The factors below are generous; sums that could overflow
-    // give up the scoring and build every candidate.
+    // per point. The factors below are generous. The score squares sums of
+    // the size of `spread`; where those squares could overflow (and compare
+    // as infinity against infinity) or fall below the normal range (and
+    // compare as 0 against 0) it gives up and every candidate is built.
     const double distanceSlack = 8.0 * kEpsilon * reach;
-    const bool representable = spread < 1e280 && reach < 1e140;
+    const bool representable = spread > 1e-100 && spread < 1e150 && reach < 1e140;
     search.relativeSlack = representable ? 256.0 * kEpsilon : std::numeric_limits<double>::infinity();
     search.absoluteSlack = 4.0 * count * distanceSlack * distanceSlack;
 }
@@ -219,6 +221,18 @@ kStatus appendAscending(const int32_t* first, int32_t firstCount, const int32_t*
 
 }  // namespace
 
+kStatus kmath_lineFitAllPoints(const kmath_vect* points, int32_t count, kmath_shapeFLine* line, double* rms,
+                               kstd_vector32* ignoredIndices) {
+    *rms = std::numeric_limits<double>::infinity();
+    const double reciprocal = count >= 2 ? 1.0 / count : 0.0;  // not read for fewer than 2 points
+    const kmath_lineMoments all = lineMomentsInterleaved(points, count);
+    KORFIT_CHECK(lineFromMomentsAndReciprocal(&all, reciprocal, line));
+    double sum = 0.0;
+    KORFIT_CHECK(kmath_lineResidualSum(&all, line, &sum));
+    *rms = std::sqrt(std::fabs(sum) / count);
+    return kstd_vector32_resize(ignoredIndices, 0);
+}
+
 kStatus kmath_lineFitLeastSquares(const kstd_vector_kmath_vect* points, int32_t ignoreCount, kmath_shapeFLine* line,
                                   double* rms, kstd_vector32* ignoredIndices) {
     *rms = std::numeric_limits<double>::infinity();
@@ -227,12 +241,7 @@ kStatus kmath_lineFitLeastSquares(const kstd_vector_kmath_vect* points, int32_t 
     KORFIT_CHECK(kstd_vector_kmath_vect_getBeginSizeConst(points, &begin, &inputCount));
 
     if (ignoreCount == 0) {
-        const kmath_lineMoments all = lineMomentsOf(begin, inputCount);
-        KORFIT_CHECK(kmath_lineFromMoments(&all, line));
-        double sum = 0.0;
-        KORFIT_CHECK(kmath_lineResidualSum(&all, line, &sum));
-        *rms = std::sqrt(std::fabs(sum) / inputCount);
-        return kstd_vector32_resize(ignoredIndices, 0);
+        return kmath_lineFitAllPoints(begin, inputCount, line, rms, ignoredIndices);
     }
     if (inputCount <= ignoreCount) {
         // Nothing to search: rms stays +infinity, no index is left out.

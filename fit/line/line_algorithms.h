@@ -17,6 +17,12 @@
 
 namespace korfit::line {
 
+// Total least squares of all `count` points of a contiguous array (count 0
+// for none): the ignoreCount 0 case, which needs no storage of its own.
+// Sets rms to +infinity, then writes line, rms and ignoredIndices (emptied).
+kStatus kmath_lineFitAllPoints(const kmath_vect* points, int32_t count, kmath_shapeFLine* line, double* rms,
+                               kstd_vector32* ignoredIndices);
+
 // Total least squares, leaving out every combination of 0 to 3 points.
 kStatus kmath_lineFitLeastSquares(const kstd_vector_kmath_vect* points, int32_t ignoreCount, kmath_shapeFLine* line,
                                   double* rms, kstd_vector32* ignoredIndices);

@@ -21,6 +21,22 @@ bool lineDirectionFinite(const kmath_shapeFLine& line) {
            korfit::allFinite(c, s);
 }
 
+// What every fit does once its algorithm has run: a failure passes up with
+// accepted untouched; a line or rms that is not finite (non-finite or
+// overflowing points, or no candidate at all) describes no fit and is
+// refused, not accepted; otherwise accepted follows the threshold.
+kStatus concludeFit(kStatus status, const kmath_lineFitParams* params, kmath_lineFitResult* result) {
+    if (status < 0) {
+        return status;
+    }
+    if (!korfit::allFinite(result->line.distance, result->rms) || !lineDirectionFinite(result->line)) {
+        result->accepted = 0;
+        return kmath_errDegenerate;
+    }
+    result->accepted = korfit::acceptedFor(result->rms, params->rmsThreshold);
+    return status;
+}
+
 }  // namespace
 
 extern "C" {
@@ -30,11 +46,23 @@ KORFIT_API kStatus kmath_lineFit(const kmath_vect* points, int32_t count, const 
     if (params == nullptr || result == nullptr || korfit::missingArray(points, count)) {
         return ksys_errNullPointer;
     }
-    korfit::CleanupScope<1> scope;
-    // The local copy is filled once, straight from the caller's array; a
-    // count of 0 or below copies nothing.
-    kstd_vector_kmath_vect local;
     const int32_t copied = count > 0 ? count : 0;
+    if (params->mode == kModeLeastSquares && params->ignoreCount == 0) {
+        // The fit of all points only reads them once: it runs on the caller's
+        // array, with the vector entry's tests (only the threshold can fail
+        // here) and its record writes, and allocates nothing.
+        if (korfit::isBelowZero(params->rmsThreshold)) {
+            return kmath_errRmsThreshold;
+        }
+        return concludeFit(korfit::line::kmath_lineFitAllPoints(points, copied, &result->line, &result->rms,
+                                                                &result->ignoredIndices),
+                           params, result);
+    }
+    korfit::CleanupScope<1> scope;
+    // The searches keep their own storage anyway: the local copy is filled
+    // once, straight from the caller's array; a count of 0 or below copies
+    // nothing.
+    kstd_vector_kmath_vect local;
     KORFIT_TRY(scope, kstd_vector_kmath_vect_constructFromArray(&local, copied > 0 ? points : nullptr, copied));
     scope.add<kstd_vector_kmath_vect_destruct>(0, kmath_cleanupAlways, &local);
     return scope.finish(kmath_lineFitVector(&local, params, result));
@@ -65,17 +93,7 @@ KORFIT_API kStatus kmath_lineFitVector(const kstd_vector_kmath_vect* points, con
     } else {
         return kmath_errBadMode;
     }
-    if (status < 0) {
-        return status;
-    }
-    // A line or rms that is not finite (non-finite or overflowing points, or
-    // no candidate at all) describes no fit: it is refused, not accepted.
-    if (!korfit::allFinite(result->line.distance, result->rms) || !lineDirectionFinite(result->line)) {
-        result->accepted = 0;
-        return kmath_errDegenerate;
-    }
-    result->accepted = korfit::acceptedFor(result->rms, params->rmsThreshold);
-    return status;
+    return concludeFit(status, params, result);
 }
 
 }  // extern "C"

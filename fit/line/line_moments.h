@@ -55,10 +55,24 @@ inline void lineMomentsRemove(kmath_lineMoments& m, const kmath_vect& p) {
 // set is empty).
 kmath_lineMoments lineMomentsOf(const kmath_vect* points, int32_t count);
 
+// The same moments, accumulated in four interleaved partial sums (point i
+// goes to sum i mod 4) that are added up in a fixed order at the end. One
+// running sum per moment makes the pass wait on one addition per point;
+// four independent ones let it run at the machine's throughput. The result
+// differs from lineMomentsOf's in the last bits only, and is the same on
+// every call. For the fit of all points; the searches compare candidates
+// built from incrementally updated lineMomentsOf sums and keep those.
+kmath_lineMoments lineMomentsInterleaved(const kmath_vect* points, int32_t count);
+
 // The total-least-squares line of the set, in the caller's coordinates, with
 // distance >= 0. kmath_errDegenerate for fewer than 2 points or an isotropic
 // scatter; otherwise the status of the line construction.
 kStatus kmath_lineFromMoments(const kmath_lineMoments* moments, kmath_shapeFLine* line);
+
+// kmath_lineFromMoments with 1 / count (the same division) formed by the
+// caller: a fit that forms it before summing the moments lets the division
+// run during the pass instead of after it.
+kStatus lineFromMomentsAndReciprocal(const kmath_lineMoments* moments, double reciprocal, kmath_shapeFLine* line);
 
 // Sum of squared residuals of the set against `line` (caller's coordinates),
 // from the moments alone. May come out slightly negative through rounding.

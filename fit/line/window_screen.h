@@ -41,8 +41,11 @@ public:
         // line's distance in the caller's coordinates, squared per point.
         const double distanceSlack = 8.0 * eps * reach_;
         slack_ = (4.0 * (set.count + k) + 256.0) * eps * spread + 4.0 * set.count * distanceSlack * distanceSlack;
-        if (!(spread < 1e280 && reach_ < 1e140)) {
-            slack_ = std::numeric_limits<double>::infinity();  // sums that may overflow: sort every pair
+        // The screen squares sums of the size of `spread`: where those
+        // squares may overflow or fall below the normal range, every pair is
+        // sorted.
+        if (!(spread > 1e-100 && spread < 1e150 && reach_ < 1e140)) {
+            slack_ = std::numeric_limits<double>::infinity();
         }
         reciprocal_ = 1.0 / (set.count - k);
     }

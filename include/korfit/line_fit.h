@@ -33,7 +33,11 @@
  * the fit does not lose precision when the points lie far from the origin;
  * the direction is as accurate as the points' spread allows, and the distance
  * and residuals carry an absolute rounding of a few units in the last place of
- * the coordinates' magnitude.
+ * the coordinates' magnitude. The direction is found without squaring the
+ * scatter beyond the double range, so offsets between the points from about
+ * 1e-150 up to about 1e150 (beyond, their squares leave the double range)
+ * fit as unit-sized ones do. Results are deterministic: the same points give the same bits on
+ * every call.
  *
  * The searches over pair directions (ignoreCount >= 4, mode 1) sort the
  * points by descending offset across the direction; points with equal
@@ -67,13 +71,19 @@ typedef struct kmath_lineFitResult {
 } kmath_lineFitResult;
 
 /**
- * Fits a line to `count` points of a contiguous array.
- * The points are copied into a temporary vector (released before return) and
- * fitted as by kmath_lineFitVector. A count of 0 or below fits an empty set;
- * points may then be null. Returns ksys_errNullPointer (result untouched)
- * when params or result is null, or points is null while count > 0.
- * Returns 0 on success, else as kmath_lineFitVector, or the runtime's status
- * when the temporary cannot be created (the result is then untouched).
+ * Fits a line to `count` points of a contiguous array (caller-owned, only
+ * read), with the results, statuses and record writes of kmath_lineFitVector
+ * on a vector holding the same points. A count of 0 or below fits an empty
+ * set; points may then be null. Returns ksys_errNullPointer (result
+ * untouched) when params or result is null, or points is null while count > 0.
+ *
+ * The least-squares fit of all points (mode 0, ignoreCount 0) runs on the
+ * array itself and allocates nothing, so it never fails for lack of memory.
+ * Every other parameter record has the points copied into a temporary
+ * vector (released before return) first; when that copy cannot be created
+ * the runtime's status is returned and the result is untouched.
+ *
+ * Returns 0 on success, else as kmath_lineFitVector.
  */
 KORFIT_API kStatus kmath_lineFit(const kmath_vect* points, int32_t count, const kmath_lineFitParams* params,
                                  kmath_lineFitResult* result);

@@ -444,9 +444,10 @@ TYPED_TEST(IndexedResult, FailedAssignCopiesTheFieldsAndKeepsTheIndices) {
 }
 
 // The kind-50 cleanup of a fit entry: the line fit's array entry creates a
-// local copy of the points, and when that creation is refused (the hook
-// refuses the entry's first allocation request, and only that one) the
-// status comes back unchanged, nothing was registered, no fit ran (no
+// local copy of the points for its searches (ignoreCount 1 here; the fit of
+// all points reads the array directly), and when that creation is refused
+// (the hook refuses the entry's first allocation request, and only that one)
+// the status comes back unchanged, nothing was registered, no fit ran (no
 // further request was made), and the result is untouched.
 TEST(FitEntryCleanup, RefusedLocalCopyReturnsTheRuntimeStatus) {
     std::vector<kmath_vect> points(64, kmath_vect{1.0, 2.0});
@@ -454,6 +455,7 @@ TEST(FitEntryCleanup, RefusedLocalCopyReturnsTheRuntimeStatus) {
     kmath_lineFitParams params;
     kmath_lineFitResult result;
     ASSERT_EQ(kmath_lineFitParams_init(&params), 0);
+    params.ignoreCount = 1;
     ASSERT_EQ(kmath_lineFitResult_construct(&result), 0);
     result.rms = 42.0;
     const RefusalOutcome outcome = callRefusing(Refusal::Once, 1, [&] {

@@ -54,6 +54,13 @@ std::vector<kmath_vect> squareCorners() {
     return {{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}};
 }
 
+std::vector<kmath_vect> scaledBy(std::vector<kmath_vect> points, double scale) {
+    for (kmath_vect& p : points) {
+        p = kmath_vect{p.x * scale, p.y * scale};
+    }
+    return points;
+}
+
 struct LinePath {
     const char* name;
     int32_t ignoreCount;
@@ -89,6 +96,10 @@ std::vector<LinePath> linePaths() {
         {"sortedWindowsNonFinite", 5, 0, withNonFinite(2)},
         {"minimumZoneNonFinite", 1, 1, withNonFinite(1)},
         {"tooManyNonFinite", 1, 0, withNonFinite(2)},
+        // Scatter terms whose squares leave the double range.
+        {"allPointsHugeSpread", 0, 0, scaledBy(lineWithOutliers(), 0x1p400)},
+        {"exclude1HugeSpread", 1, 0, scaledBy(lineWithOutliers(), 0x1p400)},
+        {"exclude2TinySpread", 2, 0, scaledBy(lineWithOutliers(), 0x1p-465)},
     };
 }
 

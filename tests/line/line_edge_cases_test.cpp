@@ -283,8 +283,8 @@ TEST(LineFitEdgeCases, HugeIgnoreCountFailsWithoutAllocating) {
     }
 }
 
-// The array entry copies `count` points into a vector; a count of 0 (or
-// below) gives an empty vector and the vector entry's rules decide.
+// A count of 0 (or below) fits an empty set: the array entry gives the
+// vector entry's answer for an empty vector.
 TEST(LineFitEdgeCases, ArrayEntryWithNoPointsForwardsAnEmptyVector) {
     struct Case {
         const char* name;
@@ -324,7 +324,9 @@ TEST(LineFitEdgeCases, ArrayEntryWithNoPointsForwardsAnEmptyVector) {
     }
 }
 
-// Both entries give bit-identical results: the array entry only copies.
+// Both entries give bit-identical results: the array entry either copies the
+// points into a vector or, for the fit of all points, runs the same fit on
+// the array itself.
 TEST(LineFitEdgeCases, ArrayAndVectorEntriesAgreeBitForBit) {
     Random random(20240611);
     const std::vector<kmath_vect> points = noisyLine(random, 14, {3.0, -2.0}, 0.4, 20.0, 0.3);
@@ -338,6 +340,46 @@ TEST(LineFitEdgeCases, ArrayAndVectorEntriesAgreeBitForBit) {
         LineResult viaVector;
         ASSERT_EQ(fitLine(Entry::Array, points, lineParams(c.ignoreCount, c.mode), viaArray), 0);
         ASSERT_EQ(fitLine(Entry::Vector, points, lineParams(c.ignoreCount, c.mode), viaVector), 0);
+        expectSameFields(ResultSnapshot(viaVector), ResultSnapshot(viaArray), true, true, true, true);
+    }
+}
+
+// The least-squares fit of all points (mode 0, ignoreCount 0) through the
+// array entry reads the caller's array and asks for no memory: with every
+// allocation request refused it still gives the vector entry's status and
+// record, on successes and on each failure row of that path.
+TEST(LineFitEdgeCases, AllPointsFitThroughTheArrayEntryAllocatesNothing) {
+    Random random(7301);
+    struct Case {
+        const char* name;
+        std::vector<kmath_vect> points;
+        double rmsThreshold;
+        kStatus expected;
+    };
+    const Case cases[] = {
+        {"noisy line, seed 7301", noisyLine(random, 37, {-4.0, 9.0}, 1.1, 30.0, 0.2), kInf, 0},
+        {"noisy line, threshold 0: not accepted", noisyLine(random, 5, {2.0, 2.0}, -0.3, 8.0, 0.1), 0.0, 0},
+        {"one point", {{1.0, 2.0}}, kInf, kmath_errDegenerate},
+        {"no points", {}, kInf, kmath_errDegenerate},
+        {"isotropic square", {{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}}, kInf, kmath_errDegenerate},
+        {"NaN point", {{0.0, 0.0}, {1.0, 1.0}, {kNaN, 2.0}}, kInf, kmath_errDegenerate},
+        {"negative threshold", {{0.0, 0.0}, {1.0, 1.0}}, -1.0, kmath_errRmsThreshold},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kmath_lineFitParams params = lineParams(0, 0);
+        params.rmsThreshold = c.rmsThreshold;
+        LineResult viaArray;
+        LineResult viaVector;
+        viaArray.scribble();
+        viaVector.scribble();
+        PointVector vector(c.points);
+        EXPECT_EQ(kmath_lineFitVector(vector.get(), &params, viaVector.get()), c.expected);
+        const RefusalOutcome outcome = callRefusingEveryRequest([&] {
+            return kmath_lineFit(c.points.data(), static_cast<int32_t>(c.points.size()), &params, viaArray.get());
+        });
+        EXPECT_EQ(outcome.requests, 0) << "the fit asked for memory";
+        EXPECT_EQ(outcome.status, c.expected);
         expectSameFields(ResultSnapshot(viaVector), ResultSnapshot(viaArray), true, true, true, true);
     }
 }

@@ -101,5 +101,45 @@ TEST(LineFitNonFiniteResult, LargeFiniteResultsStillFit) {
     }
 }
 
+// Spreads whose scatter terms a = Sxx - Syy and b = 2 Sxy square beyond the
+// double range (points of about 1e78 and more) or below its normal range
+// (about 1e-100 and less) still have representable moments, residuals and
+// rms: every least-squares path gives the fit of the unit-sized points,
+// scaled, with the same left-out points. The scales are powers of two, so
+// the scaled points are the unit points exactly and every rounding of the
+// fit scales with them: the results must be the unit fit's, scaled, bit for
+// bit. The unit set lies near y = 0.5 x + 1 with a small wobble and two far
+// outliers (indices 3 and 8).
+TEST(LineFitNonFiniteResult, HugeAndTinySpreadsGiveTheScaledFit) {
+    std::vector<kmath_vect> unit;
+    for (int i = 0; i < 12; ++i) {
+        unit.push_back({static_cast<double>(i), 0.5 * i + 1.0 + 0.01 * ((i * 7) % 5 - 2)});
+    }
+    unit[3].y += 5.0;
+    unit[8].y -= 4.0;
+    for (const int32_t k : {0, 1, 2, 3, 4}) {
+        LineResult reference;
+        ASSERT_EQ(fitLine(unit, lineParams(k), reference), 0);
+        for (const int exponent : {259, 400, 465, -332, -465}) {  // about 1e78, 1e120, 1e140, 1e-100, 1e-140
+            const double scale = std::ldexp(1.0, exponent);
+            std::vector<kmath_vect> scaled;
+            for (const kmath_vect& p : unit) {
+                scaled.push_back({p.x * scale, p.y * scale});
+            }
+            for (Entry entry : {Entry::Vector, Entry::Array}) {
+                SCOPED_TRACE(testing::Message() << nameOf(entry) << ", k = " << k << ", scale 2^" << exponent);
+                LineResult result;
+                ASSERT_EQ(fitLine(entry, scaled, lineParams(k), result), 0);
+                EXPECT_EQ(result->accepted, 1);
+                EXPECT_EQ(result.cosine(), reference.cosine());
+                EXPECT_EQ(result.sine(), reference.sine());
+                EXPECT_EQ(result.distance(), reference.distance() * scale);
+                EXPECT_EQ(result->rms, reference->rms * scale);
+                EXPECT_EQ(result.indices(), reference.indices());
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace korfit_test

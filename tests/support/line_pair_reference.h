@@ -117,6 +117,34 @@ inline double residualSum(const Moments& m, const Line& line) {
     return s * s * m.sxx + c * c * m.syy + 2.0 * d * (s * m.sx - c * m.sy) + d * d * m.count - 2.0 * s * c * m.sxy;
 }
 
+// The moments of the fit of all points, summed as the library documents:
+// four partial sums per moment, point i in sum i mod 4 (the last count mod 4
+// points in sums 0, 1, 2), added up as (s0 + s1) + (s2 + s3).
+inline Moments interleavedMoments(const Points& points) {
+    Moments total;
+    if (points.empty()) {
+        return total;
+    }
+    total.origin = points[0];
+    Moments partial[4];
+    const size_t whole = points.size() - points.size() % 4;
+    for (size_t i = 0; i < points.size(); ++i) {
+        Moments& m = partial[i < whole ? i % 4 : i - whole];
+        m.origin = points[0];
+        m.add(points[i]);
+    }
+    const auto sum = [&](double Moments::*field) {
+        return (partial[0].*field + partial[1].*field) + (partial[2].*field + partial[3].*field);
+    };
+    total.count = static_cast<int32_t>(points.size());
+    total.sx = sum(&Moments::sx);
+    total.sy = sum(&Moments::sy);
+    total.sxx = sum(&Moments::sxx);
+    total.syy = sum(&Moments::syy);
+    total.sxy = sum(&Moments::sxy);
+    return total;
+}
+
 // ---- the exhaustive search ----------------------------------------------
 
 struct ExhaustiveRun {

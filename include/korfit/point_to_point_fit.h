@@ -16,8 +16,9 @@
  *   dof 6  affine (the default). At least 3 pairs.
  *
  * The fit is closed form: one pass forms moment sums, a solver turns them
- * into the transform, one more pass (three for dof 3) measures the RMS
- * residual. It allocates nothing and keeps no state.
+ * into the transform, one more pass measures the RMS residual (for dof 3 it
+ * measures the rotation and the reflection together; with weights, one pass
+ * each). It allocates nothing and keeps no state.
  *
  * Accuracy: the sums are formed about the first pair and on a common
  * power-of-two scale of the point sets, with the weights brought to unit

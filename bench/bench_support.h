@@ -37,4 +37,26 @@ inline void sumXYPass(benchmark::State& state, const std::vector<kmath_vect>& po
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
 }
 
+// The five-moment floor: one plain pass forming sum x, sum y, sum x^2,
+// sum xy and sum y^2, one running sum each (what a line fit of all points
+// reads and computes, without the line), counted per point.
+inline void fiveMomentsPass(benchmark::State& state, const std::vector<kmath_vect>& points) {
+    for (auto _ : state) {
+        double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0, syy = 0.0;
+        for (const kmath_vect& p : points) {
+            sx += p.x;
+            sy += p.y;
+            sxx += p.x * p.x;
+            sxy += p.x * p.y;
+            syy += p.y * p.y;
+        }
+        benchmark::DoNotOptimize(sx);
+        benchmark::DoNotOptimize(sy);
+        benchmark::DoNotOptimize(sxx);
+        benchmark::DoNotOptimize(sxy);
+        benchmark::DoNotOptimize(syy);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
+}
+
 }  // namespace korfit_bench

@@ -64,28 +64,8 @@ using korfit_bench::reportFailure;
 void BM_SumXY(benchmark::State& state) { korfit_bench::sumXYPass(state, makePoints(state.range(0))); }
 BENCHMARK(BM_SumXY)->RangeMultiplier(10)->Range(100, 1000000);
 
-// One plain pass forming sum x, sum y, sum x^2, sum xy and sum y^2, one
-// running sum each: what the all-points fit reads and computes, without
-// the line.
-void BM_FiveMoments(benchmark::State& state) {
-    const std::vector<kmath_vect> points = makePoints(state.range(0));
-    for (auto _ : state) {
-        double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0, syy = 0.0;
-        for (const kmath_vect& p : points) {
-            sx += p.x;
-            sy += p.y;
-            sxx += p.x * p.x;
-            sxy += p.x * p.y;
-            syy += p.y * p.y;
-        }
-        benchmark::DoNotOptimize(sx);
-        benchmark::DoNotOptimize(sy);
-        benchmark::DoNotOptimize(sxx);
-        benchmark::DoNotOptimize(sxy);
-        benchmark::DoNotOptimize(syy);
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
+// The five-moment floor: what the all-points fit reads and computes.
+void BM_FiveMoments(benchmark::State& state) { korfit_bench::fiveMomentsPass(state, makePoints(state.range(0))); }
 BENCHMARK(BM_FiveMoments)->RangeMultiplier(10)->Range(100, 1000000);
 
 // ---- ignoreCount 0 -------------------------------------------------------

@@ -55,22 +55,7 @@ void floorSumXY(benchmark::State& state, const std::vector<kmath_vect>& points) 
 }
 
 void floorMoments5(benchmark::State& state, const std::vector<kmath_vect>& points) {
-    for (auto _ : state) {
-        double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0, syy = 0.0;
-        for (const kmath_vect& p : points) {
-            sx += p.x;
-            sy += p.y;
-            sxx += p.x * p.x;
-            sxy += p.x * p.y;
-            syy += p.y * p.y;
-        }
-        benchmark::DoNotOptimize(sx);
-        benchmark::DoNotOptimize(sy);
-        benchmark::DoNotOptimize(sxx);
-        benchmark::DoNotOptimize(sxy);
-        benchmark::DoNotOptimize(syy);
-    }
-    finish(state, static_cast<int64_t>(points.size()));
+    korfit_bench::fiveMomentsPass(state, points);
 }
 
 // ---- line ------------------------------------------------------------------

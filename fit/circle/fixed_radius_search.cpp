@@ -51,25 +51,10 @@ kStatus kmath_circleFitFixedRadiusIgnoring(const kstd_vector_kmath_vect* points,
     KORFIT_CHECK(kstd_vector_kmath_vect_getBeginConst(points, &p));
 
     CleanupScope<4> scope;
-    kstd_vector_kmath_pointDiffDotIndexShareable index;
-    kstd_vector_kmath_vect window;
-    kstd_vector_kmath_vect bestWindow;
-    kstd_vector32 ignored;
-    KORFIT_TRY(scope, constructPointDiffDotIndexVector(&index, count));
-    scope.add<destructPointDiffDotIndexVector>(0, kmath_cleanupAlways, &index);
-    KORFIT_TRY(scope, kstd_vector_kmath_vect_construct(&window, kept));
-    scope.add<kstd_vector_kmath_vect_destruct>(1, kmath_cleanupAlways, &window);
-    KORFIT_TRY(scope, kstd_vector_kmath_vect_construct(&bestWindow, kept));
-    scope.add<kstd_vector_kmath_vect_destruct>(2, kmath_cleanupAlways, &bestWindow);
-    KORFIT_TRY(scope, kstd_vector32_construct(&ignored, k));
-    scope.add<kstd_vector32_destruct>(3, kmath_cleanupAlways, &ignored);
-    void* indexBegin = nullptr;
-    kmath_vect* windowPoints = nullptr;
-    int32_t* ignoredBegin = nullptr;
-    KORFIT_TRY(scope, kstd_vector__getBegin(&index, &indexBegin));
-    KORFIT_TRY(scope, kstd_vector_kmath_vect_getBegin(&window, &windowPoints));
-    KORFIT_TRY(scope, kstd_vector32_getBegin(&ignored, &ignoredBegin));
-    auto* sorted = static_cast<kmath_pointDiffDotIndex*>(indexBegin);
+    SearchVectors work;
+    KORFIT_TRY(scope, constructSearchVectors(scope, count, kept, k, true, &work));
+    kmath_pointDiffDotIndex* const sorted = work.sorted;
+    kmath_vect* const windowPoints = work.windowPoints;
 
     kmath_circle best;
     bool searched = false;  // k = 0: the first pair of distinct points has been through its c loop
@@ -131,8 +116,8 @@ kStatus kmath_circleFitFixedRadiusIgnoring(const kstd_vector_kmath_vect* points,
                     if (windowRms < *rms) {
                         best = windowCircle;
                         *rms = windowRms;
-                        KORFIT_TRY(scope, kstd_vector_kmath_vect_assign(&bestWindow, &window));
-                        KORFIT_TRY(scope, storeIgnoredIndices(sorted, count, w, kept, ignoredBegin, &ignored,
+                        KORFIT_TRY(scope, kstd_vector_kmath_vect_assign(&work.bestWindow, &work.window));
+                        KORFIT_TRY(scope, storeIgnoredIndices(sorted, count, w, kept, work.ignoredBegin, &work.ignored,
                                                               ignoredIndices));
                     }
                 }
@@ -153,7 +138,7 @@ kStatus kmath_circleFitFixedRadiusIgnoring(const kstd_vector_kmath_vect* points,
     }
     kmath_vect* keptBegin = nullptr;
     int32_t keptCount = 0;
-    KORFIT_TRY(scope, kstd_vector_kmath_vect_getBeginSize(&bestWindow, &keptBegin, &keptCount));
+    KORFIT_TRY(scope, kstd_vector_kmath_vect_getBeginSize(&work.bestWindow, &keptBegin, &keptCount));
     kmath_vect refinedCentre;
     KORFIT_TRY(scope, kmath_refineCircleFixedRadiusCenterPosition(keptBegin, keptCount, &best.center, best.radius,
                                                                   &refinedCentre));

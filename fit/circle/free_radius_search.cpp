@@ -87,22 +87,10 @@ kStatus kmath_circleFitIgnoring(const kstd_vector_kmath_vect* points, int32_t ig
     KORFIT_CHECK(kstd_vector_kmath_vect_getBeginConst(points, &begin));
 
     CleanupScope<3> scope;
-    kstd_vector_kmath_pointDiffDotIndexShareable index;
-    kstd_vector_kmath_vect window;
-    kstd_vector32 ignored;
-    KORFIT_TRY(scope, constructPointDiffDotIndexVector(&index, count));
-    scope.add<destructPointDiffDotIndexVector>(0, kmath_cleanupAlways, &index);
-    KORFIT_TRY(scope, kstd_vector_kmath_vect_construct(&window, kept));
-    scope.add<kstd_vector_kmath_vect_destruct>(1, kmath_cleanupAlways, &window);
-    KORFIT_TRY(scope, kstd_vector32_construct(&ignored, k));
-    scope.add<kstd_vector32_destruct>(2, kmath_cleanupAlways, &ignored);
-    void* indexBegin = nullptr;
-    kmath_vect* windowPoints = nullptr;
-    int32_t* ignoredBegin = nullptr;
-    KORFIT_TRY(scope, kstd_vector__getBegin(&index, &indexBegin));
-    KORFIT_TRY(scope, kstd_vector_kmath_vect_getBegin(&window, &windowPoints));
-    KORFIT_TRY(scope, kstd_vector32_getBegin(&ignored, &ignoredBegin));
-    auto* sorted = static_cast<kmath_pointDiffDotIndex*>(indexBegin);
+    SearchVectors work;
+    KORFIT_TRY(scope, constructSearchVectors(scope, count, kept, k, false, &work));
+    kmath_pointDiffDotIndex* const sorted = work.sorted;
+    kmath_vect* const windowPoints = work.windowPoints;
 
     // Every window is summed about the first point, not about the candidate
     // centre: a nearly collinear triple puts its centre far from the points,
@@ -149,7 +137,7 @@ kStatus kmath_circleFitIgnoring(const kstd_vector_kmath_vect* points, int32_t ig
                         best = candidate;
                         found = true;
                         *rms = windowRms;
-                        KORFIT_TRY(scope, storeIgnoredIndices(sorted, count, w, kept, ignoredBegin, &ignored,
+                        KORFIT_TRY(scope, storeIgnoredIndices(sorted, count, w, kept, work.ignoredBegin, &work.ignored,
                                                               ignoredIndices));
                     }
                 }

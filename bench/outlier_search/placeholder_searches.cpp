@@ -1,0 +1,2 @@
+// Keeps the binary buildable before any family registers its searches.
+#include <benchmark/benchmark.h>

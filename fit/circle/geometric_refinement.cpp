@@ -47,6 +47,9 @@ constexpr int32_t kModeFixedRadius = 1;
 // counts, but it adds nothing to the centre's derivatives.
 constexpr double kCentreSkipSquaredDistance = 1e-14;
 
+// The solver's iteration limit (see the call).
+constexpr int32_t kIterationLimit = 1000;
+
 // What the solver hands to both callbacks: the kept points with their
 // weights (null: weight 1) and the power of two they are multiplied by, the
 // held radius (two-parameter system only), and the frame the callbacks work
@@ -287,6 +290,14 @@ kStatus kmath_circleFitRefine(const kmath_vect* points, const double* weights, i
                                                       count, &parameters, 1, &data)
                           : kmath_levmarqsolve_setSys(&solver, kmath_circleRefineSystem3, kmath_circleRefineJacobian3, n,
                                                       count, &parameters, 1, &data));
+    // The minimum to working precision: no early stop on a small gradient
+    // cosine; the run ends on the Gauss-Newton step rule or at the rounding
+    // floor of F. A far start (an algebraic circle of a few noisy points can
+    // be several radii off) may need a long walk down a flat valley of F:
+    // the limit only bounds such cases, the usual run takes 5 to 20
+    // iterations.
+    solver.gradientTolerance = 0.0;
+    solver.iterationLimit = kIterationLimit;
     double scratch = 0.0;
     KORFIT_TRY(scope, kmath_levmarqsolve_minimize(&solver, &scratch));
 

@@ -3,7 +3,6 @@
 #include "korrt/levmarq.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 #include "dense.h"
@@ -26,9 +25,13 @@ constexpr double kMaxDamping = 1e300;
 // Nielsen's bounds on the damping update after an accepted step.
 constexpr double kMinDampingFactor = 1.0 / 3.0;
 constexpr double kRejectGrowth = 2.0;
-// The rounding floor of the cost, relative to C: a decrease below it cannot
-// be told from the rounding of the sum of squares.
-constexpr double kRoundingFloor = 16.0 * DBL_EPSILON;
+// The rounding floor of the cost, relative to C. The sum of squares is
+// rounded at about eps C, but each f_i carries the rounding of the terms it
+// is computed from, which can be many times larger than f_i itself near a
+// small-residual minimum: a rejected step whose predicted decrease is below
+// 1e-10 C has been judged on noise, and a final step that raises C by no
+// more than that is within it.
+constexpr double kRoundingFloor = 1e-10;
 
 // The solver's matrices, in the order they are swapped in and out by setSys.
 kmath_nmmatrix* matrixAt(kmath_levmarqsolve* s, int index) {
@@ -295,9 +298,8 @@ private:
         while (s_->iterationCount < s_->iterationLimit) {
             ++s_->iterationCount;
             const bool factored = solveStep(mu, step_);
-            if (factored && stepSmall(step_, s_->estimate.rows[0])) {
-                break;
-            }
+            // A step within the step tolerance is still tried, as the last one.
+            const bool last = factored && stepSmall(step_, s_->estimate.rows[0]);
             bool taken = false;
             if (factored) {
                 std::copy_n(s_->jtv_.rows[0], n_, savedGradient);
@@ -334,6 +336,9 @@ private:
                         }
                     }
                 }
+            }
+            if (last) {
+                break;
             }
             if (taken) {
                 if (gradientZero() || gradientCosine() <= s_->gradientTolerance) {

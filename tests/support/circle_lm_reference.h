@@ -126,6 +126,60 @@ inline LmCircle lmGeometricCircle(const std::vector<kmath_vect>& points, const C
             }
         }
     }
+    // LM judges steps by the cost, which resolves the minimiser only to
+    // about sqrt(eps) relative; Newton's method on grad F = 0 with the exact
+    // Hessian then takes it to working precision (each step kept while it
+    // shrinks the gradient).
+    auto gradientAndHessian = [&](const Eigen::VectorXd& t, Eigen::VectorXd& grad, Eigen::MatrixXd& hess) {
+        grad = Eigen::VectorXd::Zero(n);
+        hess = Eigen::MatrixXd::Zero(n, n);
+        const double r = fixedRadius ? heldRadius : t(2);
+        for (Eigen::Index i = 0; i < m; ++i) {
+            const double w = sw(i) * sw(i);
+            const double dx = q(i, 0) - t(0);
+            const double dy = q(i, 1) - t(1);
+            const double d = std::hypot(dx, dy);
+            if (!(d > 0.0)) {
+                continue;
+            }
+            const double d3 = d * d * d;
+            grad(0) += w * (r - d) * dx / d;
+            grad(1) += w * (r - d) * dy / d;
+            hess(0, 0) += w * (1.0 - r * dy * dy / d3);
+            hess(1, 1) += w * (1.0 - r * dx * dx / d3);
+            hess(0, 1) += w * r * dx * dy / d3;
+            if (!fixedRadius) {
+                grad(2) += w * (r - d);
+                hess(0, 2) += w * dx / d;
+                hess(1, 2) += w * dy / d;
+                hess(2, 2) += w;
+            }
+        }
+        hess(1, 0) = hess(0, 1);
+        if (!fixedRadius) {
+            hess(2, 0) = hess(0, 2);
+            hess(2, 1) = hess(1, 2);
+        }
+    };
+    Eigen::VectorXd grad;
+    Eigen::MatrixXd hess;
+    gradientAndHessian(theta, grad, hess);
+    for (int newton = 0; newton < 8; ++newton) {
+        const Eigen::LDLT<Eigen::MatrixXd> ldlt(hess);
+        if (ldlt.info() != Eigen::Success || !(ldlt.vectorD().minCoeff() > 0.0)) {
+            break;  // not at a minimum: keep the LM end
+        }
+        const Eigen::VectorXd trial = theta - ldlt.solve(grad);
+        Eigen::VectorXd trialGrad;
+        Eigen::MatrixXd trialHess;
+        gradientAndHessian(trial, trialGrad, trialHess);
+        if (!(trialGrad.norm() < grad.norm())) {
+            break;
+        }
+        theta = trial;
+        grad = trialGrad;
+        hess = trialHess;
+    }
     const Circle found{mx + spread * theta(0), my + spread * theta(1), fixedRadius ? start.r : spread * theta(2)};
     double sum = 0.0;
     double weightSum = 0.0;

@@ -41,7 +41,7 @@
  *     - step: |h_GN|_2 <= stepTolerance * (|p|_2 + stepTolerance). The
  *       Gauss-Newton step is the distance to the solution near it, so this
  *       is the rule that normally ends a run: h_GN is taken as the final
- *       step (kept unless it raises C by more than 16 eps C, its rounding),
+ *       step (kept unless it raises C by more than 1e-10 C, its rounding),
  *       which with quadratic convergence leaves an error of about the
  *       square of the step;
  *     - gradient: g = 0 exactly (a start that is already a solution comes
@@ -52,15 +52,18 @@
  *       second case one final step is tried as for the step rule;
  *     - cost: C(p) = 0 exactly after an accepted step;
  *     - floor: a step was rejected although the decrease the model
- *       predicted for it was at most 16 eps C, i.e. below the rounding of C:
+ *       predicted for it was at most 1e-10 C, i.e. within the rounding of C
+ *       (C itself rounds at about eps C, but each f_i carries the rounding
+ *       of the terms it is computed from, often far larger near a minimum):
  *       comparing costs can no longer tell a better point from a worse one,
  *       but the gradient g = J^T f is still known to working precision.
  *       From there damped steps are judged by the gradient instead: a trial
- *       is taken when it raises C by at most 16 eps C and its scaled
+ *       is taken when it raises C by at most 1e-10 C and its scaled
  *       gradient |D^-1/2 g| is smaller (the Jacobian callback is then called
  *       at the trial, also when it is refused); mu shrinks by 3 after a
- *       taken step and grows as above after a refused one. This ends when a
- *       step is within the step tolerance (stopReason stalled), when the
+ *       taken step and grows as above after a refused one. This ends after
+ *       a step within the step tolerance has been tried (stopReason
+ *       stalled), when the
  *       gradient rule holds (gradient) or at the limit. Without it a problem
  *       with a nonzero residual at its minimum would end about sqrt(eps)
  *       (relative) away from the minimiser;
@@ -78,7 +81,7 @@
  * Guarantees: the estimate is only ever replaced by a point of strictly
  * lower cost, except by the final Gauss-Newton step of the rules "step" and
  * "gradient" and the steps at the rounding floor, each of which may raise C
- * by its rounding (at most 16 eps C); so after minimize (whatever its status) C(estimate)
+ * by its rounding (at most 1e-10 C); so after minimize (whatever its status) C(estimate)
  * exceeds C(start) by rounding at most, and only when the start is within
  * rounding of a minimiser. From a start in the basin of a minimiser p* with A
  * nonsingular there, the damping fades, the steps become Gauss-Newton steps

@@ -3,6 +3,10 @@
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #endif
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#include <immintrin.h>
+#define KORFIT_SELECTION_AVX2 1
+#endif
 
 namespace korfit::circle {
 
@@ -65,6 +69,50 @@ inline double keyOf(const kmath_vect& centre, const kmath_vect& p) {
     return dx * dx + dy * dy;
 }
 
+#if defined(KORFIT_SELECTION_AVX2)
+// The scan from `from` on, four keys per step where the processor has AVX2
+// (chosen at run time): the same keys, formed lane by lane as keyOf forms
+// them (a horizontal add adds dx^2 and dy^2 of one point), so the same
+// selection. Only the lanes outside the limits are offered, in index order;
+// limits only tighten, so a lane inside stays inside. Returns where it
+// stopped.
+__attribute__((target("avx2"))) int32_t scanFourAtATime(const kmath_vect& centre, const kmath_vect* points,
+                                                        int32_t from, int32_t count, ExtremeLists& lists) {
+    const __m256d c = _mm256_set_pd(centre.y, centre.x, centre.y, centre.x);
+    __m256d lowLimit = _mm256_set1_pd(lists.lowLimit());
+    __m256d highLimit = _mm256_set1_pd(lists.highLimit());
+    int32_t j = from;
+    for (; j + 3 < count; j += 4) {
+        const __m256d d01 = _mm256_sub_pd(_mm256_loadu_pd(&points[j].x), c);
+        const __m256d d23 = _mm256_sub_pd(_mm256_loadu_pd(&points[j + 2].x), c);
+        // (key j, key j+2, key j+1, key j+3)
+        const __m256d keys = _mm256_hadd_pd(_mm256_mul_pd(d01, d01), _mm256_mul_pd(d23, d23));
+        const __m256d outside = _mm256_or_pd(_mm256_cmp_pd(keys, lowLimit, _CMP_LT_OQ),
+                                             _mm256_cmp_pd(keys, highLimit, _CMP_GE_OQ));
+        const int mask = _mm256_movemask_pd(outside);
+        if (mask != 0) {
+            double lanes[4];
+            _mm256_storeu_pd(lanes, keys);
+            constexpr int kLaneOf[4] = {0, 2, 1, 3};  // point j + t sits in lane kLaneOf[t]
+            for (int t = 0; t < 4; ++t) {
+                if ((mask >> kLaneOf[t]) & 1) {
+                    lists.offer(points[j + t], lanes[kLaneOf[t]], j + t);
+                }
+            }
+            lowLimit = _mm256_set1_pd(lists.lowLimit());
+            highLimit = _mm256_set1_pd(lists.highLimit());
+        }
+    }
+    return j;
+}
+
+// The processor's feature bits, as the compiler's support library keeps
+// them (set once when it is loaded).
+bool haveAvx2() {
+    return __builtin_cpu_supports("avx2") != 0;
+}
+#endif
+
 }  // namespace
 
 void selectExtremes(const kmath_vect& centre, const kmath_vect* points, int32_t count, int32_t k,
@@ -74,6 +122,11 @@ void selectExtremes(const kmath_vect& centre, const kmath_vect* points, int32_t 
         lists.seed(points[j], keyOf(centre, points[j]), j, j);
     }
     int32_t j = k;
+#if defined(KORFIT_SELECTION_AVX2)
+    if (haveAvx2()) {
+        j = scanFourAtATime(centre, points, j, count, lists);
+    }
+#endif
 #if defined(__SSE2__) || defined(_M_X64)
     // Two keys per step, formed lane by lane exactly as keyOf forms them;
     // most points fall strictly between the two limits and are passed over

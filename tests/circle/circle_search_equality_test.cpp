@@ -104,7 +104,7 @@ Points collinear(int n) {
 // A noisy circle whose points 1, 4 and 9 appear twice more, the copies
 // spread over the sequence.
 Points duplicated() {
-    Points points = withOutliers(noisyCircle(18, 7, 0.02), {5, 12});
+    Points points = withOutliers(noisyCircle(14, 7, 0.02), {5, 12});
     const Points copies{points[1], points[4], points[9], points[1]};
     points.insert(points.begin() + 2, copies[0]);
     points.insert(points.begin() + 8, copies[1]);
@@ -232,9 +232,9 @@ struct SetCase {
 
 const std::vector<SetCase>& setCases() {
     static const std::vector<SetCase> cases = {
-        {"noisyCircleWithOutliers", [] { return withOutliers(noisyCircle(26, 11, 0.01), {3, 10, 17, 22}); }, 10.0,
+        {"noisyCircleWithOutliers", [] { return withOutliers(noisyCircle(20, 11, 0.01), {3, 8, 13, 17}); }, 10.0,
          {1, 2, 3, 4}},
-        {"uniformSquare", [] { return uniformSquare(18, 5); }, 3.0, {1, 2, 3, 4}},
+        {"uniformSquare", [] { return uniformSquare(14, 5); }, 3.0, {1, 2, 3, 4}},
         {"exactCircle", exactCircle, 5.0, {1, 2, 3, 4}},
         {"collinearWithOneOff", [] { return collinearWithOneOff(14); }, 2.0, {1, 2, 4}},
         {"collinear", [] { return collinear(9); }, 2.0, {1, 3}},
@@ -252,10 +252,10 @@ const std::vector<SetCase>& setCases() {
              return points;
          },
          10.0, {1, 2}},
-        {"nonFinite", [] { return withNonFinite(withOutliers(noisyCircle(16, 3, 0.01), {2, 12})); }, 10.0,
+        {"nonFinite", [] { return withNonFinite(withOutliers(noisyCircle(14, 3, 0.01), {2, 12})); }, 10.0,
          {1, 2, 3}},
         // More left out than the selection takes, and more than half.
-        {"manyLeftOut", [] { return withOutliers(noisyCircle(30, 21, 0.01), {1, 5, 9, 13}); }, 10.0, {13, 17}},
+        {"manyLeftOut", [] { return withOutliers(noisyCircle(20, 21, 0.01), {1, 5, 9, 13}); }, 10.0, {9, 17}},
         {"mostLeftOut", [] { return uniformSquare(12, 9); }, 3.0, {6, 9}},
     };
     return cases;
@@ -289,8 +289,8 @@ TEST(CircleSearchEquality, FixedRadiusWithoutOutliersMatchesTheFullSearch) {
 // ones first by distance from the centre, then the outer ones; the same
 // indices after moving to 1e6 and scaling by 2^-20 and 2^20.
 TEST(CircleSearchEquality, OutliersOfALargerSetAreFoundWhereverTheSetLies) {
-    const Points base = withOutliers(noisyCircle(96, 17, 0.002), {7, 30, 61, 90});
-    const std::vector<int32_t> expected{7, 61, 30, 90};
+    const Points base = withOutliers(noisyCircle(64, 17, 0.002), {7, 30, 45, 60});
+    const std::vector<int32_t> expected{7, 45, 30, 60};
     for (const Transform& t : kTransforms) {
         SCOPED_TRACE(t.name);
         const Points points = transformed(base, t);

@@ -7,7 +7,6 @@
 namespace korfit::line {
 namespace {
 
-constexpr int32_t kQuarter = DirectionFan::kDirections / 4;
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
 
 // The first `wanted` keys of a descending list that skip the excluded points;
@@ -33,10 +32,13 @@ void firstTwoKept(const double* keys, const int32_t* indices, int32_t depth, con
 
 }  // namespace
 
-kmath_vect DirectionFan::direction(int32_t j) {
-    j = wrap(j);
-    const int32_t quarter = j / kQuarter;
-    const double f = static_cast<double>(j % kQuarter) / kQuarter;
+kmath_vect DirectionFan::directionAt(double t) {
+    auto quarter = static_cast<int32_t>(t);
+    double f = t - quarter;
+    quarter %= 4;
+    if (quarter < 0) {
+        quarter += 4;
+    }
     const double length = std::sqrt((1.0 - f) * (1.0 - f) + f * f);
     const double x = (1.0 - f) / length;
     const double y = f / length;
@@ -52,37 +54,13 @@ kmath_vect DirectionFan::direction(int32_t j) {
     }
 }
 
-int32_t DirectionFan::sectorOf(const kmath_vect& u) {
-    // Turn u by whole quarters into the quadrant x > 0, y >= 0.
-    int32_t quarter = 0;
-    double x = u.x;
-    double y = u.y;
-    if (!(x > 0.0 && y >= 0.0)) {
-        if (x <= 0.0 && y > 0.0) {
-            quarter = 1;
-            const double t = x;
-            x = y;
-            y = -t;
-        } else if (x < 0.0 && y <= 0.0) {
-            quarter = 2;
-            x = -x;
-            y = -y;
-        } else {
-            quarter = 3;
-            const double t = x;
-            x = -y;
-            y = t;
-        }
-    }
-    const double f = y / (x + y);
-    const auto step = std::min(kQuarter - 1, static_cast<int32_t>(f * kQuarter));
-    return quarter * kQuarter + std::max(0, step);
-}
-
-void DirectionFan::build(const kmath_vect* points, int32_t count, const kmath_vect& centre) {
+void DirectionFan::build(const kmath_vect* points, int32_t count, const int32_t* subset, int32_t subsetCount,
+                         const kmath_vect& centre) {
+    const int32_t members = subset != nullptr ? subsetCount : count;
     double reach = 0.0;
-    for (int32_t i = 0; i < count; ++i) {
-        reach = std::max(reach, std::fabs(points[i].x - centre.x) + std::fabs(points[i].y - centre.y));
+    for (int32_t n = 0; n < members; ++n) {
+        const kmath_vect& p = points[subset != nullptr ? subset[n] : n];
+        reach = std::max(reach, std::fabs(p.x - centre.x) + std::fabs(p.y - centre.y));
     }
     // The offsets from the centre, the products and the sum each round once;
     // the direction's length differs from 1 by a few eps.
@@ -92,7 +70,8 @@ void DirectionFan::build(const kmath_vect* points, int32_t count, const kmath_ve
         double* keys = keys_ + j * depth_;
         int32_t* indices = indices_ + j * depth_;
         int32_t filled = 0;
-        for (int32_t i = 0; i < count; ++i) {
+        for (int32_t n = 0; n < members; ++n) {
+            const int32_t i = subset != nullptr ? subset[n] : n;
             const double key = u.x * (points[i].x - centre.x) + u.y * (points[i].y - centre.y);
             if (filled == depth_ && !(key > keys[depth_ - 1])) {
                 continue;

@@ -14,6 +14,7 @@
 // Building costs kDirections * N key evaluations; a look-up is O(depth).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "korrt/geometry.h"
@@ -28,15 +29,40 @@ public:
     // Storage: keys and indices of kDirections * depth elements each.
     DirectionFan(double* keys, int32_t* indices, int32_t depth) : keys_(keys), indices_(indices), depth_(depth) {}
 
-    // Fills the fan for `count` >= depth points, keys taken about `centre`.
-    void build(const kmath_vect* points, int32_t count, const kmath_vect& centre);
+    // Fills the fan for the points subset[0 .. subsetCount) (all `count`
+    // points when subset is null; at least depth of them), keys taken about
+    // `centre`; the indices kept are point indices.
+    void build(const kmath_vect* points, int32_t count, const int32_t* subset, int32_t subsetCount,
+               const kmath_vect& centre);
 
     // The unit direction j (taken modulo kDirections).
-    static kmath_vect direction(int32_t j);
+    static kmath_vect direction(int32_t j) { return directionAt(wrap(j) * (4.0 / kDirections)); }
+
+    // The unit direction at pseudo-angle t in [0, 4) (quarter turns; within
+    // a quarter the angle grows with y / (x + y) of the turned direction).
+    static kmath_vect directionAt(double t);
+
+    // The pseudo-angle of u in [0, 4] (4 only through rounding); NaN for
+    // (0, 0).
+    static double pseudoAngle(const kmath_vect& u) {
+        // The quarter of u: [0, 90) degrees is quarter 0, and so on; within
+        // a quarter, u turned back into the first one has y / (x + y) of |y|
+        // or |x| over |x| + |y|. Written with selects, so that a loop over
+        // many normals runs without branches.
+        const double ax = std::fabs(u.x);
+        const double ay = std::fabs(u.y);
+        const bool upper = u.y > 0.0 || (u.y == 0.0 && u.x > 0.0);
+        const int32_t quarter = upper ? (u.x > 0.0 ? 0 : 1) : (u.x < 0.0 ? 2 : 3);
+        const double along = (quarter & 1) != 0 ? ax : ay;
+        return quarter + along / (ax + ay);
+    }
 
     // The j with u between direction(j) and direction(j + 1) (up to the
     // rounding of one division); u must not be (0, 0).
-    static int32_t sectorOf(const kmath_vect& u);
+    static int32_t sectorOf(const kmath_vect& u) {
+        const auto j = static_cast<int32_t>(pseudoAngle(u) * (kDirections / 4));
+        return j < kDirections ? j : kDirections - 1;
+    }
 
     int32_t depth() const { return depth_; }
 

@@ -8,6 +8,7 @@ namespace korfit::line {
 namespace {
 
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+constexpr int32_t kKeysPerSpend = 4096;  // keys between two looks at the poll budget
 
 // The first `wanted` keys of a descending list that skip the excluded points;
 // a missing second one repeats the first (a valid upper bound).
@@ -54,8 +55,8 @@ kmath_vect DirectionFan::directionAt(double t) {
     }
 }
 
-void DirectionFan::build(const kmath_vect* points, int32_t count, const int32_t* subset, int32_t subsetCount,
-                         const kmath_vect& centre) {
+kStatus DirectionFan::build(const kmath_vect* points, int32_t count, const int32_t* subset, int32_t subsetCount,
+                            const kmath_vect& centre, PollBudget& budget) {
     const int32_t members = subset != nullptr ? subsetCount : count;
     double reach = 0.0;
     for (int32_t n = 0; n < members; ++n) {
@@ -71,6 +72,12 @@ void DirectionFan::build(const kmath_vect* points, int32_t count, const int32_t*
         int32_t* indices = indices_ + j * depth_;
         int32_t filled = 0;
         for (int32_t n = 0; n < members; ++n) {
+            if (n % kKeysPerSpend == 0) {
+                const kStatus status = budget.spend(std::min(kKeysPerSpend, members - n));
+                if (status < 0) {
+                    return status;
+                }
+            }
             const int32_t i = subset != nullptr ? subset[n] : n;
             const double key = u.x * (points[i].x - centre.x) + u.y * (points[i].y - centre.y);
             if (filled == depth_ && !(key > keys[depth_ - 1])) {
@@ -86,6 +93,7 @@ void DirectionFan::build(const kmath_vect* points, int32_t count, const int32_t*
             indices[at] = i;
         }
     }
+    return 0;
 }
 
 void DirectionFan::upperExtremes(const kmath_vect& u, const int32_t* excluded, int32_t excludedCount, double* first,

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "korrt/geometry.h"
+#include "line/poll_budget.h"
 
 namespace korfit::line {
 
@@ -31,9 +32,10 @@ public:
 
     // Fills the fan for the points subset[0 .. subsetCount) (all `count`
     // points when subset is null; at least depth of them), keys taken about
-    // `centre`; the indices kept are point indices.
-    void build(const kmath_vect* points, int32_t count, const int32_t* subset, int32_t subsetCount,
-               const kmath_vect& centre);
+    // `centre`; the indices kept are point indices. Each key counts as a
+    // candidate in `budget`; a negative poll status ends the build.
+    kStatus build(const kmath_vect* points, int32_t count, const int32_t* subset, int32_t subsetCount,
+                  const kmath_vect& centre, PollBudget& budget);
 
     // The unit direction j (taken modulo kDirections).
     static kmath_vect direction(int32_t j) { return directionAt(wrap(j) * (4.0 / kDirections)); }

@@ -390,7 +390,8 @@ kStatus kmath_lineFitLeastSquares(const kstd_vector_kmath_vect* points, int32_t 
             const double reciprocal = 1.0 / all.count;
             const kmath_vect centre{all.sumX * reciprocal, all.sumY * reciprocal};
             DirectionFan fan(keys, indices, kFanDepth);
-            fan.build(set.points, set.count, nullptr, 0, kmath_vect{all.origin.x + centre.x, all.origin.y + centre.y});
+            KORFIT_TRY(scope, fan.build(set.points, set.count, nullptr, 0,
+                                        kmath_vect{all.origin.x + centre.x, all.origin.y + centre.y}, search.budget));
             // The bound's own rounding is a few dozen eps of the spread; the
             // candidates' sums carry the allowance of the leaf scores.
             const double slack = 1024.0 * kEpsilon * scale.spread + 2.0 * search.absoluteSlack;

@@ -171,9 +171,11 @@ kStatus kmath_lineFitSortedWindows(const kstd_vector_kmath_vect* points, int32_t
             }
         }
         const WindowScreen screen(set, k, layer, layerCount, static_cast<kmath_pointDotIndex*>(extremesBegin));
+        PollBudget budget;
         const WindowSectors* sectors = nullptr;
         std::optional<WindowSectors> sectorStorage;
-        if (k <= WindowSectors::kMaxTrimmed && count >= kSmallestSectorSearch) {
+        // The sectors need more layer points than one end of k + 1.
+        if (k <= WindowSectors::kMaxTrimmed && count >= kSmallestSectorSearch && layerCount > k + 1) {
             constexpr int32_t kDirections = WindowSectors::kDirections;
             const int32_t fanSize = WindowSectors::fanSize(k);
             KORFIT_TRY(scope, kstd_vectord_construct(&sectorDoubles, fanSize + kDirections));
@@ -187,11 +189,12 @@ kStatus kmath_lineFitSortedWindows(const kstd_vector_kmath_vect* points, int32_t
             WindowSectors& built = sectorStorage.emplace(set, k, screen, layer, layerCount, doubles, ints32,
                                                          doubles + fanSize, ints32 + fanSize,
                                                          ints32 + fanSize + kDirections);
+            KORFIT_TRY(scope, built.decide(budget));
             KORFIT_TRY(scope, kstd_vectord_construct(&nodeDoubles, 0));
             scope.add<kstd_vectord_destruct>(10, kmath_cleanupAlways, &nodeDoubles);
             KORFIT_TRY(scope, kstd_vector32_construct(&nodeInts, 0));
             scope.add<kstd_vector32_destruct>(11, kmath_cleanupAlways, &nodeInts);
-            KORFIT_TRY(scope, built.refine(&nodeDoubles, &nodeInts));
+            KORFIT_TRY(scope, built.refine(&nodeDoubles, &nodeInts, budget));
             sectors = &built;
             // A first bound that bites from the start: the best window of a
             // pair along the best cone the sectors found, measured as the
@@ -214,7 +217,6 @@ kStatus kmath_lineFitSortedWindows(const kstd_vector_kmath_vect* points, int32_t
                 }
             }
         }
-        PollBudget budget;
         for (int32_t j = 0; j < count; ++j) {
             KORFIT_TRY(scope, budget.poll());
             const kmath_vect first = set.points[j];

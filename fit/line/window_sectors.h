@@ -26,6 +26,7 @@
 #include "korrt/vectors.h"
 #include "line/direction_fan.h"
 #include "line/line_moments.h"
+#include "line/poll_budget.h"
 #include "line/search_points.h"
 #include "line/window_screen.h"
 
@@ -51,16 +52,20 @@ public:
                   int32_t layerCount, double* keys, int32_t* indices, double* floors, int32_t* slots,
                   int32_t* candidates)
         : set_(set), k_(k), screen_(screen), layer_(layer), layerCount_(layerCount), fan_(keys, indices, k + 1),
-          floors_(floors), slots_(slots), candidates_(candidates), slack_(screen.slack()) {
+          floors_(floors), slots_(slots), candidates_(candidates), slack_(screen.slack()) {}
+
+    // Decides the sectors (work counted in `budget`; a negative poll status
+    // is returned).
+    kStatus decide(PollBudget& budget) {
         constexpr double eps = std::numeric_limits<double>::epsilon();
-        const kmath_lineMoments total = lineMomentsOf(set.points, set.count);
-        const double reciprocal = 1.0 / set.count;
+        const kmath_lineMoments total = lineMomentsOf(set_.points, set_.count);
+        const double reciprocal = 1.0 / set_.count;
         centre_ = kmath_vect{total.origin.x + total.sumX * reciprocal, total.origin.y + total.sumY * reciprocal};
         double reach = 0.0;
-        for (int32_t i = 0; i < set.count; ++i) {
-            reach = std::max(reach, std::fabs(set.points[i].x) + std::fabs(set.points[i].y));
+        for (int32_t i = 0; i < set_.count; ++i) {
+            reach = std::max(reach, std::fabs(set_.points[i].x) + std::fabs(set_.points[i].y));
         }
-        fan_.build(set.points, set.count, layer, layerCount, centre_);
+        KORFIT_CHECK(fan_.build(set_.points, set_.count, layer_, layerCount_, centre_, budget));
         // The searches' keys are dot products with the pair's normal in the
         // caller's coordinates: each within 4 eps (|x| + |y|) |u|_1 of its
         // value. Gaps above twice that (|u|_1 <= sqrt(2) |u|), plus the
@@ -86,13 +91,14 @@ public:
                 slots_[j] = undecided_++;
             }
         }
+        return 0;
     }
 
     // Cuts the undecided sectors into finer cones, level by level. The
     // cones' figures live in the two vectors, grown here: per node (a cut
     // cone) kNodeDoubles doubles (the children's floors, the cone's start
     // and width in sectors) and kSubsectors ints (each child's node, or -1).
-    kStatus refine(kstd_vectord* nodeDoubles, kstd_vector32* nodeInts) {
+    kStatus refine(kstd_vectord* nodeDoubles, kstd_vector32* nodeInts, PollBudget& budget) {
         nodeDoubles_ = nodeDoubles;
         nodeInts_ = nodeInts;
         int32_t first = 0;
@@ -106,6 +112,8 @@ public:
         }
         for (int32_t level = 1; level <= kLevels && first < end; ++level) {
             for (int32_t node = first; node < end; ++node) {
+                // Two passes over the layer points and the finer cones' ends.
+                KORFIT_CHECK(budget.spend(4 * static_cast<int64_t>(layerCount_) + 2 * (kSubsectors + 3) * (k_ + 1)));
                 cutCone(node);
             }
             int32_t next = end;
@@ -255,7 +263,7 @@ private:
             }
             lows[at] = low;
         }
-        const double reached = lows[filled - 1] - margin_;
+        const double reached = filled == depth ? lows[depth - 1] - margin_ : -std::numeric_limits<double>::infinity();
         int32_t count = 0;
         for (int32_t n = 0; n < layerCount_; ++n) {
             const double ka = keyOf(layer_[n], a, sign);

@@ -8,7 +8,7 @@
 // best so far by more than rounding. Pairs are visited in the same order and
 // every sorted pair is fitted exactly as before, so the result is a window
 // of the full search whose residual is the best one's to within rounding
-// (the same one, unless several windows tie within rounding). From 256
+// (the same one, unless several windows tie within rounding). From 128
 // points on (k <= 7), the screen's verdict is first looked up for the cone
 // of normals the pair's falls in (window_sectors.h), where the points at the
 // ends of the order are the same for every normal of the cone, and pairs are
@@ -139,7 +139,7 @@ kStatus kmath_lineFitSortedWindows(const kstd_vector_kmath_vect* points, int32_t
     };
     constexpr int32_t kSmallestScreenedSearch = 32;
     // Below this size the pairs are too few for the sectors' set-up to pay.
-    constexpr int32_t kSmallestSectorSearch = 256;
+    constexpr int32_t kSmallestSectorSearch = 128;
     constexpr int32_t kPairBlock = 256;
     if (count < kSmallestScreenedSearch || 4 * (k + 1) > count) {
         KORFIT_TRY(scope, forEachPairDirection(set, elements, NormalLength::Raw, k + 1, fitWindows));

@@ -9,7 +9,9 @@
 // allowance for the rounding of both sums, cannot hold a window better than
 // the best by more than rounding, and is not sorted. Where keys at a window
 // end lie within rounding of each other, they are taken again exactly as
-// the sort takes them, which orders those points as the sort does.
+// the sort takes them, which orders those points as the sort does; where
+// the last trimmed and the first kept point still tie, the ends are taken
+// from every point (O(N), still far less than the sort).
 #pragma once
 
 #include <algorithm>
@@ -94,10 +96,24 @@ public:
                 exactTop.offer(element);
                 exactBottom.offer(element);
             }
-            if (!separated(exactTop, exactBottom, keySlack, k - 1)) {
-                return true;
+            if (separated(exactTop, exactBottom, keySlack, k - 1)) {
+                return !(windowsFloor(exactTop, exactBottom, threshold) >= threshold);
             }
-            return !(windowsFloor(exactTop, exactBottom, threshold) >= threshold);
+            // The last trimmed point ties the first kept one (the pair's own
+            // two points, or points in line with them): the ends of the
+            // sort itself, from every point's key as the sort takes it.
+            Extremes allTop(extremes_, k + 1, false);
+            Extremes allBottom(extremes_ + k + 1, k + 1, true);
+            for (int32_t i = 0; i < set_.count; ++i) {
+                const kmath_vect& p = set_.points[i];
+                kmath_pointDotIndex element{p, 0.0, set_.indexOf(i), 0};
+                if (kmath_vect_dot(&p, &u, &element.key) < 0) {
+                    return true;
+                }
+                allTop.offer(element);
+                allBottom.offer(element);
+            }
+            return !(windowsFloor(allTop, allBottom, threshold) >= threshold);
         }
         return !(windowsFloor(top, bottom, threshold) >= threshold);
     }

@@ -37,7 +37,14 @@ public:
     static constexpr int32_t kMaxTrimmed = DirectionFan::kMaxDepth - 1;
     static constexpr int32_t kSubsectors = 64;
     static constexpr int32_t kLevels = 3;
-    static constexpr int32_t kMaxNodes = 8192;  // finer cones are left to the screen beyond it
+    // Finer cones are left to the screen beyond this many nodes: cutting a
+    // cone costs about as much as screening a few dozen pairs, so fewer
+    // points afford fewer of them.
+    static constexpr int32_t kMaxNodes = 8192;
+    static int32_t nodeBudget(int32_t count) {
+        const int64_t pairs = static_cast<int64_t>(count) * (count - 1) / 2;
+        return static_cast<int32_t>(std::min<int64_t>(kMaxNodes, pairs / 64));
+    }
     static constexpr int32_t kDirections = DirectionFan::kDirections;
 
     // Storage the caller provides for k trimmed points at each end.
@@ -101,10 +108,14 @@ public:
     kStatus refine(kstd_vectord* nodeDoubles, kstd_vector32* nodeInts, PollBudget& budget) {
         nodeDoubles_ = nodeDoubles;
         nodeInts_ = nodeInts;
+        const int32_t maxNodes = nodeBudget(set_.count);
         int32_t first = 0;
-        int32_t end = undecided_;
+        int32_t end = std::min(undecided_, maxNodes);
         KORFIT_CHECK(growNodes(end));
         for (int32_t j = 0; j < kDirections; ++j) {
+            if (slots_[j] >= end) {
+                slots_[j] = -1;  // left to the screen
+            }
             if (slots_[j] >= 0) {
                 nodeFloors_[slots_[j] * kNodeDoubles + kSubsectors] = j;
                 nodeFloors_[slots_[j] * kNodeDoubles + kSubsectors + 1] = 1.0;
@@ -119,7 +130,7 @@ public:
             int32_t next = end;
             if (level < kLevels) {
                 for (int32_t node = first; node < end; ++node) {
-                    for (int32_t s = 0; s < kSubsectors && next < kMaxNodes; ++s) {
+                    for (int32_t s = 0; s < kSubsectors && next < maxNodes; ++s) {
                         if (std::isnan(nodeFloors_[node * kNodeDoubles + s])) {
                             nodeChildren_[node * kSubsectors + s] = next++;
                         }

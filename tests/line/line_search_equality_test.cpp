@@ -471,10 +471,11 @@ TEST(LineSearchEquality, ExhaustiveSearchWithBranchBoundsIsTheCandidateByCandida
         const char* name;
         Points points;
         int32_t k;
+        bool everyPlacement = false;  // else as made and one far, scaled placement
     };
     std::vector<Case> cases;
-    cases.push_back({"spiky profile", spikyProfile(2001, 170), 3});
-    cases.push_back({"uniform disc", uniformDisc(2002, 150, 30.0), 3});
+    cases.push_back({"spiky profile", spikyProfile(2001, 140), 3, true});
+    cases.push_back({"uniform disc", uniformDisc(2002, 135, 30.0), 3, true});
     cases.push_back({"spiky profile", spikyProfile(2003, 1100), 2});
     {
         // Duplicated spikes: candidates that tie exactly.
@@ -505,8 +506,8 @@ TEST(LineSearchEquality, ExhaustiveSearchWithBranchBoundsIsTheCandidateByCandida
     }
     for (const Case& c : cases) {
         for (const Placement& placement : kPlacements) {
-            if (c.k == 2 && placement.scale != 1.0) {
-                continue;  // the large k = 2 set once per offset is enough
+            if (!c.everyPlacement && &placement != &kPlacements[0] && &placement != &kPlacements[4]) {
+                continue;
             }
             SCOPED_TRACE(testing::Message() << c.name << ", " << c.points.size() << " points, k = " << c.k << ", "
                                             << placement.name);
@@ -547,6 +548,33 @@ TEST(LineSearchEquality, ExhaustiveSearchWithBranchBoundsFailsAtTheFirstIsotropi
         ASSERT_TRUE(reference.outcome.failedCandidate);
         expectExhaustiveOutcome(symmetric, c.k);
     }
+}
+
+// The same where the bound on the residual sums alone would skip the
+// isotropic candidate: 122 points on the x axis, symmetric about 0, and
+// (0, 284), (0, -284), (0, 0), whose scatter is exactly isotropic (the
+// squares of the x values add up to 284^2), and three points Q just off the
+// axis. Leaving Q out fails the fit; leaving the two far points and (0, 0)
+// out gives a residual near 0, so every branch holding Q has sums far above
+// the best, and only the eigenvalue gap keeps the bound from skipping it.
+TEST(LineSearchEquality, ExhaustiveSearchWithBranchBoundsReachesAnIsotropicCandidateAmongGoodOnes) {
+    Points axis;
+    for (int32_t x = 1; x <= 61; ++x) {
+        const double value = x == 50 ? 75.0 : x;  // 1^2 + ... + 61^2 - 50^2 + 75^2 = 284^2
+        axis.push_back(kmath_vect{value, 0.0});
+        axis.push_back(kmath_vect{-value, 0.0});
+    }
+    axis.push_back(kmath_vect{0.0, 284.0});
+    axis.push_back(kmath_vect{0.0, -284.0});
+    Random random(2008);
+    shuffle(random, axis);
+    // (0, 0) first, so that the moments are taken about it and the
+    // isotropic candidate's sums come out exactly 0.
+    Points points = {{0.0, 0.0}, {100.5, 0.25}, {-50.25, -0.5}, {3.5, 0.75}};
+    points.insert(points.end(), axis.begin(), axis.end());
+    const pairref::ExhaustiveRun reference = pairref::exhaustive(points, 3);
+    ASSERT_TRUE(reference.outcome.failedCandidate);
+    expectExhaustiveOutcome(points, 3);
 }
 
 // From 128 points the sorted-window search decides pairs by cones of

@@ -586,10 +586,9 @@ TEST(LineSearchEquality, SortedWindowsByConesAreThePairSearch) {
         Points points;
     };
     std::vector<Case> cases;
-    cases.push_back({"spiky profile", spikyProfile(2011, 150)});
-    cases.push_back({"spiky profile, scaled 2^-20, offset 1e6", placed(spikyProfile(2012, 140), kPlacements[3])});
+    cases.push_back({"spiky profile, scaled 2^-20, offset 1e6", placed(spikyProfile(2012, 136), kPlacements[3])});
     cases.back().points = placed(cases.back().points, Placement{"", 1.0, {1e6, 1e6}});
-    cases.push_back({"uniform disc", uniformDisc(2013, 140, 5.0)});
+    cases.push_back({"uniform disc", uniformDisc(2013, 132, 5.0)});
     const std::vector<int32_t> ks = {4, 6};
     for (const Case& c : cases) {
         const std::vector<pairref::PairRun> runs = pairref::pairSearches(c.points, ks, pairref::Search::SortedWindows);

@@ -2,7 +2,18 @@
 // points. Every candidate costs O(1): its moments are the full set's minus
 // the left-out points' terms.
 //
-// Most candidates are far from the best one, so each is first scored
+// Whole branches of the enumeration are ruled out first: a node (one or two
+// points chosen) whose every completion provably has a residual sum above
+// the best one so far, and no isotropic scatter, is skipped
+// (subset_floor.h). The first bound to beat is a strong one from the start:
+// the candidate that leaves out the points a greedy removal picks, evaluated
+// exactly as the enumeration evaluates it. It is only a threshold: the
+// winner is still the first candidate in enumeration order with the
+// smallest residual, and when some candidate fails the fit the search runs
+// again without it, so that the best candidate before the failure is the
+// one the enumeration had reached.
+//
+// Most candidates left are far from the best one, so each is first scored
 // cheaply: its residual sum equals the smaller eigenvalue of its centred
 // scatter, which needs neither the line nor a square root. Only a candidate
 // whose score is not clearly above the best residual sum so far (by a bound
@@ -16,10 +27,12 @@
 
 #include "common/cleanup_scope.h"
 #include "korfit/status.h"
+#include "line/direction_fan.h"
 #include "line/line_algorithms.h"
 #include "line/line_moments.h"
 #include "line/poll_budget.h"
 #include "line/search_points.h"
+#include "line/subset_floor.h"
 #include "korrt/sys.h"
 
 namespace korfit::line {
@@ -29,6 +42,9 @@ constexpr int32_t kNotExcluded = -1;
 constexpr int32_t kMaxExhaustive = 3;  // larger counts go to the sorted-window search
 constexpr int32_t kBlock = 1024;       // candidates scored per pass of the inner loop
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+// Below these sizes enumerating every candidate costs less than building the
+// fan of the branch bounds.
+constexpr int32_t kSmallestFloorSearch[kMaxExhaustive + 1] = {0, 0, 1024, 128};
 
 // Each point's terms in the moments, taken about the moments' origin as
 // lineMomentsAdd takes them, stored by component so that the inner loop
@@ -54,10 +70,11 @@ struct Search {
     // sum: relative part (times the subset's sum of squared offsets) and
     // absolute part (the offset of the set from (0, 0) enters the line's
     // distance). +infinity builds every candidate.
-    double relativeSlack;
-    double absoluteSlack;
+    double relativeSlack = 0.0;
+    double absoluteSlack = 0.0;
     double bestSum = std::numeric_limits<double>::infinity();
     PollBudget budget;
+    const SubsetFloor* floor = nullptr;  // null: no branch is ruled out
     int32_t excluded[kMaxExhaustive] = {kNotExcluded, kNotExcluded, kNotExcluded};
 
     // True unless the subset base - terms[i] certainly has a residual sum at
@@ -95,7 +112,7 @@ struct Search {
         const double candidateRms = std::sqrt(std::fabs(sum) / (count - ignoreCount));
         if (candidateRms < *rms) {
             *rms = candidateRms;
-            bestSum = std::fabs(sum);
+            bestSum = std::min(bestSum, std::fabs(sum));
             *line = candidateLine;
             for (int32_t i = 0; i < ignoreCount; ++i) {
                 excluded[i] = candidate[i];
@@ -133,6 +150,71 @@ struct Search {
         return 0;
     }
 
+    // The smaller eigenvalue of the scatter of base - terms[i], twice over.
+    double doubledScoreWithout(const kmath_lineMoments& base, double reciprocal, int32_t i) const {
+        const double x = base.sumX - terms.dx[i];
+        const double y = base.sumY - terms.dy[i];
+        const double mx = x * reciprocal;
+        const double my = y * reciprocal;
+        const double sxx = (base.sumX2 - terms.dxx[i]) - x * mx;
+        const double syy = (base.sumY2 - terms.dyy[i]) - y * my;
+        const double b = 2.0 * ((base.sumXY - terms.dxy[i]) - x * my);
+        const double a = sxx - syy;
+        return (sxx + syy) - std::sqrt(a * a + b * b);
+    }
+
+    // The |residual sum| of the candidate that leaves out, one after the
+    // other, the point whose removal lowers the score most, computed as the
+    // enumeration computes that candidate; +infinity when its line fails.
+    kStatus greedyCandidateSum(const kmath_lineMoments& all, double* sum) {
+        *sum = std::numeric_limits<double>::infinity();
+        int32_t chosen[kMaxExhaustive] = {kNotExcluded, kNotExcluded, kNotExcluded};
+        kmath_lineMoments rest = all;
+        for (int32_t depth = 0; depth < ignoreCount && depth < kMaxExhaustive; ++depth) {
+            const double reciprocal = 1.0 / (rest.count - 1);
+            double lowest = std::numeric_limits<double>::infinity();
+            for (int32_t begin = 0; begin < count; begin += kBlock) {
+                const int32_t end = std::min(count, begin + kBlock);
+                KORFIT_CHECK(budget.spend(end - begin));
+                for (int32_t i = begin; i < end; ++i) {
+                    if (std::find(chosen, chosen + depth, i) != chosen + depth) {
+                        continue;
+                    }
+                    const double score = doubledScoreWithout(rest, reciprocal, i);
+                    if (score < lowest) {
+                        lowest = score;
+                        chosen[depth] = i;
+                    }
+                }
+            }
+            if (chosen[depth] == kNotExcluded) {
+                return 0;
+            }
+            lineMomentsRemove(rest, points[chosen[depth]]);
+        }
+        // Ascending, as the enumeration leaves them out (at most three).
+        const int32_t chosenCount = std::min(ignoreCount, kMaxExhaustive);
+        for (int32_t a = 0; a < chosenCount; ++a) {
+            for (int32_t b = a + 1; b < chosenCount; ++b) {
+                if (chosen[b] < chosen[a]) {
+                    std::swap(chosen[a], chosen[b]);
+                }
+            }
+        }
+        kmath_lineMoments subset = all;
+        for (int32_t depth = 0; depth < chosenCount; ++depth) {
+            lineMomentsRemove(subset, points[chosen[depth]]);
+        }
+        kmath_shapeFLine candidateLine;
+        if (kmath_lineFromMoments(&subset, &candidateLine) < 0) {
+            return 0;
+        }
+        double built = 0.0;
+        KORFIT_CHECK(kmath_lineResidualSum(&subset, &candidateLine, &built));
+        *sum = std::fabs(built);
+        return 0;
+    }
+
     // Enumerates i1 < i2 < i3 lexicographically; `depth` is the next index to
     // choose. Each level works on its own copy of the moments, so leaving a
     // point out and putting it back leaves no rounding drift behind.
@@ -156,6 +238,12 @@ struct Search {
             candidate[depth] = i;
             kmath_lineMoments subset = moments;
             lineMomentsRemove(subset, points[i]);
+            if (floor != nullptr) {
+                KORFIT_CHECK(budget.spend(1));
+                if (floor->rulesOut(subset, ignoreCount - depth - 1, candidate, depth + 1, bestSum)) {
+                    continue;
+                }
+            }
             // ignoreCount is 1 to 3 here; the second test states that bound
             // where the compiler can see it, so that the recursion provably
             // stays inside `candidate`.
@@ -171,8 +259,14 @@ struct Search {
 
 // Fills the five term arrays (each `count` long, one after the other in
 // `storage`) and sets the rounding allowances of the scores.
-void prepareTerms(const kmath_vect* points, int32_t count, const kmath_vect& origin, double* storage,
-                  Search& search) {
+struct TermsScale {
+    double spread = 0.0;  // sum of squared offsets from the moments' origin
+    double reach = 0.0;   // largest |x| + |y|
+    bool representable = false;
+};
+
+TermsScale prepareTerms(const kmath_vect* points, int32_t count, const kmath_vect& origin, double* storage,
+                        Search& search) {
     double* dx = storage;
     double* dy = dx + count;
     double* dxx = dy + count;
@@ -205,6 +299,7 @@ void prepareTerms(const kmath_vect* points, int32_t count, const kmath_vect& ori
     const bool representable = spread > 1e-100 && spread < 1e150 && reach < 1e140;
     search.relativeSlack = representable ? 256.0 * kEpsilon : std::numeric_limits<double>::infinity();
     search.absoluteSlack = 4.0 * count * distanceSlack * distanceSlack;
+    return TermsScale{spread, reach, representable};
 }
 
 kStatus appendAscending(const int32_t* first, int32_t firstCount, const int32_t* second, int32_t secondCount,
@@ -248,10 +343,12 @@ kStatus kmath_lineFitLeastSquares(const kstd_vector_kmath_vect* points, int32_t 
         return kstd_vector32_resize(ignoredIndices, 0);
     }
 
-    CleanupScope<3> scope;
+    CleanupScope<5> scope;
     kstd_vector_kmath_vect finite;
     kstd_vector32 finiteIndices;
     kstd_vectord terms;  // registered only when the search needs it
+    kstd_vectord fanKeys;
+    kstd_vector32 fanIndices;
     SearchPoints set;
     KORFIT_TRY(scope, splitNonFinite(begin, inputCount, scope, 0, 1, &finite, &finiteIndices, &set));
     if (set.nonFiniteCount > ignoreCount) {
@@ -261,7 +358,8 @@ kStatus kmath_lineFitLeastSquares(const kstd_vector_kmath_vect* points, int32_t 
     const int32_t searched = ignoreCount - set.nonFiniteCount;
     const kmath_lineMoments all = lineMomentsOf(set.points, set.count);
     Search search{set.points, set.count, searched, line, rms, PointTerms{}, 0.0, 0.0,
-                  std::numeric_limits<double>::infinity(), PollBudget{}, {kNotExcluded, kNotExcluded, kNotExcluded}};
+                  std::numeric_limits<double>::infinity(), PollBudget{}, nullptr,
+                  {kNotExcluded, kNotExcluded, kNotExcluded}};
     if (searched == 0) {
         KORFIT_TRY(scope, kmath_lineFromMoments(&all, line));
         double sum = 0.0;
@@ -273,9 +371,51 @@ kStatus kmath_lineFitLeastSquares(const kstd_vector_kmath_vect* points, int32_t 
         scope.add<kstd_vectord_destruct>(2, kmath_cleanupAlways, &terms);
         double* storage = nullptr;
         KORFIT_TRY(scope, kstd_vectord_getBegin(&terms, &storage));
-        prepareTerms(set.points, set.count, all.origin, storage, search);
+        const TermsScale scale = prepareTerms(set.points, set.count, all.origin, storage, search);
         int32_t candidate[kMaxExhaustive] = {kNotExcluded, kNotExcluded, kNotExcluded};
-        KORFIT_TRY(scope, search.enumerate(all, 0, 0, candidate));
+        if (!scale.representable || searched < 2 || set.count < kSmallestFloorSearch[searched]) {
+            KORFIT_TRY(scope, search.enumerate(all, 0, 0, candidate));
+        } else {
+            constexpr int32_t kFanDepth = kMaxExhaustive;  // two points left out, two extremes of the rest
+            constexpr int32_t kFanSize = DirectionFan::kDirections * kFanDepth;
+            KORFIT_TRY(scope, kstd_vectord_construct(&fanKeys, kFanSize));
+            scope.add<kstd_vectord_destruct>(3, kmath_cleanupAlways, &fanKeys);
+            KORFIT_TRY(scope, kstd_vector32_construct(&fanIndices, kFanSize));
+            scope.add<kstd_vector32_destruct>(4, kmath_cleanupAlways, &fanIndices);
+            double* keys = nullptr;
+            int32_t* indices = nullptr;
+            KORFIT_TRY(scope, kstd_vectord_getBegin(&fanKeys, &keys));
+            KORFIT_TRY(scope, kstd_vector32_getBegin(&fanIndices, &indices));
+            // The fan is centred on the mean, where its keys are smallest.
+            const double reciprocal = 1.0 / all.count;
+            const kmath_vect centre{all.sumX * reciprocal, all.sumY * reciprocal};
+            DirectionFan fan(keys, indices, kFanDepth);
+            KORFIT_TRY(scope, fan.build(set.points, set.count, nullptr, 0,
+                                        kmath_vect{all.origin.x + centre.x, all.origin.y + centre.y}, search.budget));
+            // The bound's own rounding is a few dozen eps of the spread; the
+            // candidates' sums carry the allowance of the leaf scores.
+            const double slack = 1024.0 * kEpsilon * scale.spread + 2.0 * search.absoluteSlack;
+            const double meanRounding =
+                8.0 * kEpsilon * (scale.reach + std::fabs(centre.x) + std::fabs(centre.y)) + fan.keyRounding();
+            const SubsetFloor floor(fan, centre, slack, meanRounding);
+            search.floor = &floor;
+            const kmath_shapeFLine lineBefore = *line;
+            double incumbent = 0.0;
+            KORFIT_TRY(scope, search.greedyCandidateSum(all, &incumbent));
+            search.bestSum = incumbent;
+            const kStatus searchedStatus = search.enumerate(all, 0, 0, candidate);
+            if (searchedStatus == kmath_errDegenerate) {
+                // A candidate failed the fit: what the search leaves is the
+                // best candidate before it, which the first bound may have
+                // skipped. Run again from +infinity.
+                *rms = std::numeric_limits<double>::infinity();
+                *line = lineBefore;
+                search.bestSum = std::numeric_limits<double>::infinity();
+                std::fill(search.excluded, search.excluded + kMaxExhaustive, kNotExcluded);
+                KORFIT_TRY(scope, search.enumerate(all, 0, 0, candidate));
+            }
+            KORFIT_TRY(scope, searchedStatus);
+        }
     }
 
     int32_t chosen[kMaxExhaustive];

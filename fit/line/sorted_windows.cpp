@@ -8,9 +8,16 @@
 // best so far by more than rounding. Pairs are visited in the same order and
 // every sorted pair is fitted exactly as before, so the result is a window
 // of the full search whose residual is the best one's to within rounding
-// (the same one, unless several windows tie within rounding).
+// (the same one, unless several windows tie within rounding). From 128
+// points on (k <= 7), the screen's verdict is first looked up for the cone
+// of normals the pair's falls in (window_sectors.h), where the points at the
+// ends of the order are the same for every normal of the cone, and pairs are
+// screened against the best window of one well-chosen pair until the search
+// keeps its first window.
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "common/cleanup_scope.h"
 #include "korfit/status.h"
@@ -20,6 +27,7 @@
 #include "line/convex_layers.h"
 #include "line/search_points.h"
 #include "line/window_screen.h"
+#include "line/window_sectors.h"
 
 namespace korfit::line {
 
@@ -36,7 +44,7 @@ kStatus kmath_lineFitSortedWindows(const kstd_vector_kmath_vect* points, int32_t
     }
     const int32_t kept = inputCount - ignoreCount;
 
-    CleanupScope<8> scope;
+    CleanupScope<12> scope;
     kstd_vector_kmath_pointDotIndexShareable index;
     kstd_vector_kmath_vect window;
     kstd_vector_kmath_vect bestWindow;
@@ -56,6 +64,10 @@ kStatus kmath_lineFitSortedWindows(const kstd_vector_kmath_vect* points, int32_t
     kstd_vector32 finiteIndices;
     kstd_vector32 screenInts;
     kstd_vector_kmath_pointDotIndexShareable screenExtremes;
+    kstd_vectord sectorDoubles;
+    kstd_vector32 sectorInts;
+    kstd_vectord nodeDoubles;
+    kstd_vector32 nodeInts;
     SearchPoints set;
     KORFIT_TRY(scope, splitNonFinite(begin, inputCount, scope, 4, 5, &finite, &finiteIndices, &set));
     if (set.nonFiniteCount > ignoreCount) {
@@ -73,8 +85,14 @@ kStatus kmath_lineFitSortedWindows(const kstd_vector_kmath_vect* points, int32_t
     const kmath_vect origin = set.points[0];  // all window moments are taken about it
     bool found = false;
     double bestSum = std::numeric_limits<double>::infinity();
+    // What pairs are screened against: the best sum, or before a window is
+    // kept the first bound (+infinity without one).
+    double incumbent = std::numeric_limits<double>::infinity();
+    auto screenedAgainst = [&]() { return found ? bestSum : incumbent; };
     kmath_shapeFLine bestLine;
-    auto fitWindows = [&](const kmath_vect&, kmath_pointDotIndex* sorted) -> kStatus {
+    // The k + 1 windows of a sorted order; each better one is kept, or with
+    // `lowest` only the smallest residual sum is reported.
+    auto slideWindows = [&](kmath_pointDotIndex* sorted, double* lowest) -> kStatus {
         kmath_lineMoments moments = lineMomentsAbout(origin);
         for (int32_t i = 0; i < kept; ++i) {
             windowPoints[i] = sorted[i].point;
@@ -100,6 +118,10 @@ kStatus kmath_lineFitSortedWindows(const kstd_vector_kmath_vect* points, int32_t
             KORFIT_CHECK(built);
             double sum = 0.0;
             KORFIT_CHECK(kmath_lineResidualSum(&moments, &candidate, &sum));
+            if (lowest != nullptr) {
+                *lowest = std::min(*lowest, std::fabs(sum));
+                continue;
+            }
             const double windowRms = std::sqrt(std::fabs(sum) / kept);
             if (windowRms < *rms) {
                 *rms = windowRms;
@@ -112,7 +134,13 @@ kStatus kmath_lineFitSortedWindows(const kstd_vector_kmath_vect* points, int32_t
         }
         return 0;
     };
+    auto fitWindows = [&](const kmath_vect&, kmath_pointDotIndex* sorted) -> kStatus {
+        return slideWindows(sorted, nullptr);
+    };
     constexpr int32_t kSmallestScreenedSearch = 32;
+    // Below this size the pairs are too few for the sectors' set-up to pay.
+    constexpr int32_t kSmallestSectorSearch = 128;
+    constexpr int32_t kPairBlock = 256;
     if (count < kSmallestScreenedSearch || 4 * (k + 1) > count) {
         KORFIT_TRY(scope, forEachPairDirection(set, elements, NormalLength::Raw, k + 1, fitWindows));
     } else {
@@ -144,22 +172,100 @@ kStatus kmath_lineFitSortedWindows(const kstd_vector_kmath_vect* points, int32_t
         }
         const WindowScreen screen(set, k, layer, layerCount, static_cast<kmath_pointDotIndex*>(extremesBegin));
         PollBudget budget;
-        for (int32_t j = 0; j < count; ++j) {
-            KORFIT_TRY(scope, budget.poll());
-            for (int32_t m = j + 1; m < count; ++m) {
+        const WindowSectors* sectors = nullptr;
+        std::optional<WindowSectors> sectorStorage;
+        // The sectors need more layer points than one end of k + 1.
+        if (k <= WindowSectors::kMaxTrimmed && count >= kSmallestSectorSearch && layerCount > k + 1) {
+            constexpr int32_t kDirections = WindowSectors::kDirections;
+            const int32_t fanSize = WindowSectors::fanSize(k);
+            KORFIT_TRY(scope, kstd_vectord_construct(&sectorDoubles, fanSize + kDirections));
+            scope.add<kstd_vectord_destruct>(8, kmath_cleanupAlways, &sectorDoubles);
+            KORFIT_TRY(scope, kstd_vector32_construct(&sectorInts, fanSize + kDirections + 2 * layerCount));
+            scope.add<kstd_vector32_destruct>(9, kmath_cleanupAlways, &sectorInts);
+            double* doubles = nullptr;
+            int32_t* ints32 = nullptr;
+            KORFIT_TRY(scope, kstd_vectord_getBegin(&sectorDoubles, &doubles));
+            KORFIT_TRY(scope, kstd_vector32_getBegin(&sectorInts, &ints32));
+            WindowSectors& built = sectorStorage.emplace(set, k, screen, layer, layerCount, doubles, ints32,
+                                                         doubles + fanSize, ints32 + fanSize,
+                                                         ints32 + fanSize + kDirections);
+            KORFIT_TRY(scope, built.decide(budget));
+            KORFIT_TRY(scope, kstd_vectord_construct(&nodeDoubles, 0));
+            scope.add<kstd_vectord_destruct>(10, kmath_cleanupAlways, &nodeDoubles);
+            KORFIT_TRY(scope, kstd_vector32_construct(&nodeInts, 0));
+            scope.add<kstd_vector32_destruct>(11, kmath_cleanupAlways, &nodeInts);
+            KORFIT_TRY(scope, built.refine(&nodeDoubles, &nodeInts, budget));
+            sectors = &built;
+            // A first bound that bites from the start: the best window of a
+            // pair along the best cone the sectors found, measured as the
+            // search measures it (and not kept: the search still keeps the
+            // first best window in its own order). Until a window is kept,
+            // pairs are ruled out against it.
+            int32_t a = 0;
+            int32_t b = 0;
+            if (built.incumbentPair(&a, &b)) {
                 kmath_vect d;
                 kmath_vect u;
                 bool usable = false;
-                KORFIT_TRY(scope, pairNormal(set.points[j], set.points[m], NormalLength::Raw, &d, &u, &usable));
-                if (!usable) {
-                    continue;
+                KORFIT_TRY(scope, pairNormal(set.points[std::min(a, b)], set.points[std::max(a, b)], NormalLength::Raw,
+                                             &d, &u, &usable));
+                if (usable) {
+                    double lowest = std::numeric_limits<double>::infinity();
+                    KORFIT_TRY(scope, fillSorted(set, u, elements));
+                    KORFIT_TRY(scope, slideWindows(elements, &lowest));
+                    incumbent = lowest + 2.0 * screen.slack();
                 }
-                KORFIT_TRY(scope, budget.spend(k + 1));
-                if (!screen.worthSorting(u, bestSum)) {
-                    continue;
+            }
+        }
+        for (int32_t j = 0; j < count; ++j) {
+            KORFIT_TRY(scope, budget.poll());
+            const kmath_vect first = set.points[j];
+            // A pair that the sectors do not rule out is screened, sorted
+            // and fitted as every pair is without them.
+            auto visitPair = [&](int32_t m) -> kStatus {
+                kmath_vect d;
+                kmath_vect u;
+                bool usable = false;
+                KORFIT_CHECK(pairNormal(first, set.points[m], NormalLength::Raw, &d, &u, &usable));
+                if (!usable || !screen.worthSorting(u, screenedAgainst())) {
+                    return 0;
                 }
-                KORFIT_TRY(scope, fillSorted(set, u, elements));
-                KORFIT_TRY(scope, fitWindows(d, elements));
+                KORFIT_CHECK(fillSorted(set, u, elements));
+                return fitWindows(d, elements);
+            };
+            if (sectors == nullptr) {
+                for (int32_t m = j + 1; m < count; ++m) {
+                    KORFIT_TRY(scope, budget.spend(k + 1));
+                    KORFIT_TRY(scope, visitPair(m));
+                }
+                continue;
+            }
+            // With the sectors, a block of pairs at a time: their normals'
+            // pseudo-angles (a loop without branches), the look-ups, then the
+            // pairs left in order. A block looks up against the best sum at
+            // its start, which is at least the current one: it rules out no
+            // more than the current one would.
+            for (int32_t blockStart = j + 1; blockStart < count; blockStart += kPairBlock) {
+                const int32_t blockEnd = std::min(count, blockStart + kPairBlock);
+                KORFIT_TRY(scope, budget.spend(static_cast<int64_t>(blockEnd - blockStart) * (k + 1)));
+                double angles[kPairBlock];
+                for (int32_t m = blockStart; m < blockEnd; ++m) {
+                    // The pair's normal as pairNormal forms it; NaN for (0, 0).
+                    const kmath_vect normal{-(set.points[m].y - first.y), set.points[m].x - first.x};
+                    angles[m - blockStart] = DirectionFan::pseudoAngle(normal);
+                }
+                int32_t left[kPairBlock];
+                int32_t leftCount = 0;
+                const double blockBest = screenedAgainst();
+                for (int32_t m = blockStart; m < blockEnd; ++m) {
+                    const double angle = angles[m - blockStart];
+                    if (!std::isnan(angle) && !sectors->rulesOutAt(angle, blockBest)) {
+                        left[leftCount++] = m;
+                    }
+                }
+                for (int32_t i = 0; i < leftCount; ++i) {
+                    KORFIT_TRY(scope, visitPair(left[i]));
+                }
             }
         }
     }

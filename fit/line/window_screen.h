@@ -7,13 +7,19 @@
 // of the scatter of all points minus the trimmed ones. A pair whose windows
 // all come out no better than the best residual sum so far, less an
 // allowance for the rounding of both sums, cannot hold a window better than
-// the best by more than rounding, and is not sorted.
+// the best by more than rounding, and is not sorted. Where keys at a window
+// end lie within rounding of each other, they are taken again exactly as
+// the sort takes them, which orders those points as the sort does; where
+// the last trimmed and the first kept point still tie, the ends are taken
+// from every point (O(N), still far less than the sort).
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
+#include "korrt/geometry.h"
 #include "line/line_moments.h"
 #include "line/search_points.h"
 #include "line/sorted_extremes.h"
@@ -72,31 +78,88 @@ public:
         // Each key is within a few roundings of |x| + |y| times |u|; closer
         // neighbours at a window end leave the order to rounding.
         const double keySlack = 4.0 * std::numeric_limits<double>::epsilon() * reach_ * (std::fabs(u.x) + std::fabs(u.y));
-        for (int32_t i = 0; i < k; ++i) {
-            if (!(top[i].key - top[i + 1].key > 2.0 * keySlack) ||
-                !(bottom[i + 1].key - bottom[i].key > 2.0 * keySlack)) {
-                return true;
+        const double threshold = bestSum - slack_;
+        if (!separated(top, bottom, keySlack, 0)) {
+            // Near ties (the pair's own two points always tie when both are
+            // at an end): the keys the search sorts by, taken as it takes
+            // them, order the layer points as the sort does. Then only the
+            // last trimmed point must stand clear of the first kept one, so
+            // that no deeper point can pass it.
+            Extremes exactTop(extremes_, k + 1, false);
+            Extremes exactBottom(extremes_ + k + 1, k + 1, true);
+            for (int32_t i = 0; i < layerCount_; ++i) {
+                const kmath_vect& p = set_.points[layer_[i]];
+                kmath_pointDotIndex element{p, 0.0, set_.indexOf(layer_[i]), 0};
+                if (kmath_vect_dot(&p, &u, &element.key) < 0) {
+                    return true;  // the sort's own call reports it
+                }
+                exactTop.offer(element);
+                exactBottom.offer(element);
             }
+            if (separated(exactTop, exactBottom, keySlack, k - 1)) {
+                return !(windowsFloor(exactTop, exactBottom, threshold) >= threshold);
+            }
+            // The last trimmed point ties the first kept one (the pair's own
+            // two points, or points in line with them): the ends of the
+            // sort itself, from every point's key as the sort takes it.
+            Extremes allTop(extremes_, k + 1, false);
+            Extremes allBottom(extremes_ + k + 1, k + 1, true);
+            for (int32_t i = 0; i < set_.count; ++i) {
+                const kmath_vect& p = set_.points[i];
+                kmath_pointDotIndex element{p, 0.0, set_.indexOf(i), 0};
+                if (kmath_vect_dot(&p, &u, &element.key) < 0) {
+                    return true;
+                }
+                allTop.offer(element);
+                allBottom.offer(element);
+            }
+            return !(windowsFloor(allTop, allBottom, threshold) >= threshold);
         }
-        // Window l trims top[0 .. l) and bottom[0 .. k - l).
+        return !(windowsFloor(top, bottom, threshold) >= threshold);
+    }
+
+    // The smallest of the windows' residual sums estimated from the trimmed
+    // points: window l trims top[0 .. l) and bottom[0 .. k - l) (the ends'
+    // points, nearest the end first). Stops early, with a value below
+    // `enough`, once a window comes out below it; NaN counts as below.
+    template <class Trimmed>
+    double windowsFloor(const Trimmed& top, const Trimmed& bottom, double enough) const {
+        const int32_t k = k_;
         kmath_lineMoments window = total_;
         for (int32_t i = 0; i < k; ++i) {
-            lineMomentsRemove(window, bottom[i].point);
+            lineMomentsRemove(window, pointOf(bottom[i]));
         }
-        const double threshold = bestSum - slack_;
+        double lowest = std::numeric_limits<double>::infinity();
         for (int32_t l = 0; l <= k; ++l) {
             if (l > 0) {
-                lineMomentsAdd(window, bottom[k - l].point);
-                lineMomentsRemove(window, top[l - 1].point);
+                lineMomentsAdd(window, pointOf(bottom[k - l]));
+                lineMomentsRemove(window, pointOf(top[l - 1]));
             }
-            if (!(smallerEigenvalue(window) >= threshold)) {
-                return true;
+            const double value = smallerEigenvalue(window);
+            if (!(value >= enough)) {
+                return -std::numeric_limits<double>::infinity();
             }
+            lowest = std::min(lowest, value);
         }
-        return false;
+        return lowest;
     }
 
 private:
+    // Consecutive keys from position `from` to k at both ends more than
+    // twice the keys' rounding apart.
+    bool separated(const Extremes& top, const Extremes& bottom, double keySlack, int32_t from) const {
+        for (int32_t i = from; i < k_; ++i) {
+            if (!(top[i].key - top[i + 1].key > 2.0 * keySlack) ||
+                !(bottom[i + 1].key - bottom[i].key > 2.0 * keySlack)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    static const kmath_vect& pointOf(const kmath_vect& p) { return p; }
+    static const kmath_vect& pointOf(const kmath_pointDotIndex& e) { return e.point; }
+
     double smallerEigenvalue(const kmath_lineMoments& m) const {
         const double mx = m.sumX * reciprocal_;
         const double my = m.sumY * reciprocal_;

@@ -61,6 +61,37 @@ std::vector<kmath_vect> scaledBy(std::vector<kmath_vect> points, double scale) {
     return points;
 }
 
+// `count` points near y = 0.3 x - 2 with a deterministic wobble, one in
+// seven a spike of varying height on either side.
+std::vector<kmath_vect> spikyProfile(int count) {
+    std::vector<kmath_vect> points;
+    for (int i = 0; i < count; ++i) {
+        const double x = 0.25 * ((i * 37) % count);
+        const double wobble = 0.01 * ((i * 11) % 7 - 3);
+        const double spike = i % 7 == 3 ? (i % 2 == 0 ? 1.0 : -1.0) * (2.0 + (i % 5)) : 0.0;
+        points.push_back({x, 0.3 * x - 2.0 + wobble + spike});
+    }
+    return points;
+}
+
+// 152 points with a quarter-turn symmetry (an isotropic scatter) and three
+// off it, early among them: leaving those three out fails the fit.
+std::vector<kmath_vect> symmetricWithThreeOff() {
+    std::vector<kmath_vect> points;
+    for (int r = 1; r <= 38; ++r) {
+        const double a = r;
+        const double b = (r * 7) % 5;
+        points.push_back({a, b});
+        points.push_back({-b, a});
+        points.push_back({-a, -b});
+        points.push_back({b, -a});
+    }
+    points.insert(points.begin() + 3, kmath_vect{70.0, 3.0});
+    points.insert(points.begin() + 6, kmath_vect{-5.0, 64.0});
+    points.insert(points.begin() + 9, kmath_vect{33.0, -41.0});
+    return points;
+}
+
 struct LinePath {
     const char* name;
     int32_t ignoreCount;
@@ -100,6 +131,13 @@ std::vector<LinePath> linePaths() {
         {"allPointsHugeSpread", 0, 0, scaledBy(lineWithOutliers(), 0x1p400)},
         {"exclude1HugeSpread", 1, 0, scaledBy(lineWithOutliers(), 0x1p400)},
         {"exclude2TinySpread", 2, 0, scaledBy(lineWithOutliers(), 0x1p-465)},
+        // Sizes where the exhaustive search bounds whole branches (k = 3 from
+        // 128 points) and fails at an isotropic candidate after the bounds
+        // (searching again), and where the sorted-window search decides
+        // pairs by cones of normals (from 128 points).
+        {"exclude3Bounded", 3, 0, spikyProfile(130)},
+        {"exclude3BoundedIsotropic", 3, 0, symmetricWithThreeOff()},
+        {"sortedWindowsByCones", 4, 0, spikyProfile(130)},
     };
 }
 

@@ -5,6 +5,7 @@
 // is stopped through a handler installed on that thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -226,6 +227,73 @@ TEST(LineFitCancellation, FitOnAnotherThreadStopsWhenTheMainThreadRaisesTheFlag)
         fitting.join();
         EXPECT_EQ(finished.get(), held ? ksys_errCancelled : 0);
         EXPECT_EQ(run->control.polls.load(), 2);
+    }
+}
+
+// From 128 points the exhaustive and sorted-window searches first build
+// bounds (a fan of directions, cones of normals) and rule out whole
+// branches; a stop at any of their polls, in the set-up or in the search,
+// returns the poll's status with every temporary released (the sanitizer
+// build checks the release).
+TEST(LineFitCancellation, BoundedSearchesStopAtEveryPoll) {
+    Random random(803);
+    Points points = noisyLine(random, 150, {3.0, -1.0}, 0.3, 60.0, 0.02);
+    for (int32_t i = 0; i < 150; i += 13) {
+        points[static_cast<size_t>(i)] = pointBeside({3.0, -1.0}, 0.3, random.uniform(-25.0, 25.0),
+                                                     (i % 2 == 0 ? 1.0 : -1.0) * random.uniform(1.0, 9.0));
+    }
+    struct Case {
+        const char* name;
+        int32_t ignoreCount;
+    };
+    for (const Case& c : {Case{"exhaustive, k = 3", 3}, Case{"sorted windows, k = 4", 4}}) {
+        SCOPED_TRACE(c.name);
+        int32_t polls = 0;
+        {
+            AttentionScript count;
+            LineResult result;
+            ASSERT_EQ(fitLine(points, lineParams(c.ignoreCount), result), 0);
+            polls = count.polls();
+        }
+        ASSERT_GT(polls, 1);
+        const int32_t stride = std::max(1, polls / 40);
+        for (int32_t stopAt = 1; stopAt <= polls; stopAt += stride) {
+            SCOPED_TRACE(testing::Message() << "stopped at poll " << stopAt << " of " << polls);
+            AttentionScript script(stopAt);
+            LineResult result;
+            result.scribble();
+            const ResultSnapshot before(result);
+            EXPECT_EQ(fitLine(points, lineParams(c.ignoreCount), result), kScriptedStop);
+            EXPECT_EQ(script.polls(), stopAt);
+            EXPECT_EQ(ResultSnapshot(result).accepted, before.accepted);
+        }
+    }
+}
+
+// The bounds' set-up reads every point once per direction of its fan (1024
+// of them): over 200000 points it polls thousands of times before the first
+// candidate. Stopped at the 1000th poll, no candidate has been kept yet.
+TEST(LineFitCancellation, BoundsSetUpPollsWithinItsPasses) {
+    Random random(804);
+    const Points line = noisyLine(random, 200000, {0.0, 0.0}, 0.2, 1000.0, 0.01);
+    Points circle;
+    for (int32_t i = 0; i < 200000; ++i) {
+        const double angle = 6.283185307179586 * i / 200000.0;
+        circle.push_back(kmath_vect{100.0 * std::cos(angle), 100.0 * std::sin(angle)});
+    }
+    struct Case {
+        const char* name;
+        const Points* points;
+        int32_t ignoreCount;
+    };
+    // On the circle every point is on the hull: the cones' fan reads them all.
+    for (const Case& c : {Case{"exhaustive, k = 3", &line, 3}, Case{"sorted windows, k = 4", &circle, 4}}) {
+        SCOPED_TRACE(c.name);
+        AttentionScript script(1000);
+        LineResult result;
+        EXPECT_EQ(fitLine(*c.points, lineParams(c.ignoreCount), result), kScriptedStop);
+        EXPECT_EQ(script.polls(), 1000);
+        EXPECT_EQ(result->rms, kInf);
     }
 }
 

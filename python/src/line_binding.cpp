@@ -1,8 +1,12 @@
 // korfit.fit_line over kmath_lineFit.
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <vector>
 
 #include "array_input.h"
+#include "batch.h"
 #include "bindings.h"
 #include "c_call.h"
 #include "results.h"
@@ -12,40 +16,78 @@ namespace py = pybind11;
 namespace korfit_python {
 namespace {
 
-struct LineFit {
-    py::array direction; // (c, s), a unit vector
-    double distance = 0.0;
-    py::array point;     // d * (-s, c), the line's point nearest the origin
-    double rms = 0.0;
-    bool accepted = false;
-    py::array ignored;
-};
-
 using LineRecord = ResultRecord<kmath_lineFitResult, kmath_lineFitResult_construct, kmath_lineFitResult_destruct>;
 
-LineFit lineFitOf(const kmath_lineFitResult& result) {
+// The foot of the perpendicular from the centroid of the kept points onto the
+// line n . p = d, n = (-s, c): a point of the line wherever the data lie.
+kmath_vect keptCentroidFoot(const kmath_vect* points, int32_t count, const kmath_lineFitResult& result, double c,
+                            double s) {
+    const int32_t* ignored = nullptr;
+    int32_t ignoredCount = 0;
+    if (kstd_vector32_getBeginSizeConst(&result.ignoredIndices, &ignored, &ignoredCount) < 0) {
+        ignoredCount = 0;
+    }
+    std::vector<bool> left(static_cast<size_t>(count), false);
+    for (int32_t i = 0; i < ignoredCount; ++i) {
+        if (ignored[i] >= 0 && ignored[i] < count) {
+            left[static_cast<size_t>(ignored[i])] = true;
+        }
+    }
+    // Mean of the kept points about the first kept one, so that far-off data
+    // lose nothing to a large running sum.
+    int32_t first = 0;
+    while (first < count && left[static_cast<size_t>(first)]) {
+        ++first;
+    }
+    const double d = result.line.distance;
+    if (first == count) {
+        return kmath_vect{-s * d, c * d};
+    }
+    const kmath_vect origin = points[first];
+    double sumX = 0.0;
+    double sumY = 0.0;
+    int32_t kept = 0;
+    for (int32_t i = first; i < count; ++i) {
+        if (!left[static_cast<size_t>(i)]) {
+            sumX += points[i].x - origin.x;
+            sumY += points[i].y - origin.y;
+            ++kept;
+        }
+    }
+    const kmath_vect centroid{origin.x + sumX / kept, origin.y + sumY / kept};
+    const double offset = -s * centroid.x + c * centroid.y - d;
+    return kmath_vect{centroid.x + s * offset, centroid.y - c * offset};
+}
+
+py::object lineFitOf(const PointArray& points, const kmath_lineFitResult& result) {
     double c = 1.0;
     double s = 0.0;
     kmath_shapeFLine_getCosine(&result.line, &c);
     kmath_shapeFLine_getSine(&result.line, &s);
-    const double d = result.line.distance;
-    return LineFit{frozenVector(c, s), d,           frozenVector(-s * d, c * d),
-                   result.rms,         result.accepted != 0, frozenIndices(result.ignoredIndices)};
+    const kmath_vect foot = keptCentroidFoot(points.data, points.count, result, c, s);
+    return makeResult(ResultType::Line, py::make_tuple(pairOf(foot.x, foot.y), pairOf(c, s), result.line.distance,
+                                                       result.rms, result.accepted != 0,
+                                                       indicesOf(result.ignoredIndices)));
 }
 
-LineFit fitLine(py::object pointsObject, int64_t ignore, bool zone, double threshold) {
-    const PointArray points = toPoints(pointsObject, "points");
+kmath_lineFitParams lineParams(int64_t ignore, bool zone, double threshold) {
     kmath_lineFitParams params;
     kmath_lineFitParams_init(&params);
     params.ignoreCount = toInt32(ignore, "ignore");
     params.mode = zone ? 1 : 0;
     params.rmsThreshold = threshold;
+    return params;
+}
+
+py::object fitLine(py::object pointsObject, int64_t ignore, bool zone, double threshold) {
+    const PointArray points = toPoints(pointsObject, "points");
+    const kmath_lineFitParams params = lineParams(ignore, zone, threshold);
 
     LineRecord result("kmath_lineFitResult_construct");
     const kStatus status =
         withoutGil([&] { return kmath_lineFit(points.data, points.count, &params, result.get()); });
     raiseIfFailed(status, "kmath_lineFit");
-    return lineFitOf(*result);
+    return lineFitOf(points, *result);
 }
 
 constexpr const char* kFitLineDoc = R"(Fit a straight line to points.
@@ -57,7 +99,8 @@ constexpr const char* kFitLineDoc = R"(Fit a straight line to points.
   threshold  the fit is accepted when rms < threshold (default inf)
 
 Returns a LineFit: direction (c, s) and distance d of the line c*y - s*x = d,
-point (the line's point nearest the origin), rms (RMS perpendicular distance of
+point (the foot of the perpendicular from the centroid of the kept points
+onto the line), rms (RMS perpendicular distance of
 the kept points; with zone=True the band's half width), accepted, and ignored
 (the indices of the points left out).
 
@@ -71,22 +114,57 @@ fit after ignore of 1 to 3, all points in one place, a scatter without a
 principal direction, a result that is not finite: non-finite coordinates). TypeError or ValueError when
 points is not an (N, 2) array of real numbers.)";
 
+class LineBatch final : public BatchFit {
+public:
+    explicit LineBatch(const kmath_lineFitParams& params) : params_(params) {}
+    std::vector<BatchColumn> columns() const override {
+        return {{"point", 2}, {"direction", 2}, {"distance", 1}, {"rms", 1}};
+    }
+    bool reportsIgnored() const override { return true; }
+    bool takesWeights() const override { return false; }
+    std::unique_ptr<BatchWorker> worker() const override { return std::make_unique<Worker>(params_); }
+
+private:
+    class Worker final : public BatchWorker {
+    public:
+        explicit Worker(const kmath_lineFitParams& params)
+            : params_(params), record_("kmath_lineFitResult_construct") {}
+        kStatus fit(const kmath_vect* points, int32_t count, const double*, BatchRow& row) override {
+            const kStatus status = kmath_lineFit(points, count, &params_, record_.get());
+            if (status < 0) {
+                return status;
+            }
+            double c = 1.0;
+            double s = 0.0;
+            kmath_shapeFLine_getCosine(&record_->line, &c);
+            kmath_shapeFLine_getSine(&record_->line, &s);
+            const kmath_vect foot = keptCentroidFoot(points, count, *record_, c, s);
+            const double values[] = {foot.x, foot.y, c, s, record_->line.distance, record_->rms};
+            std::copy(std::begin(values), std::end(values), row.values);
+            row.accepted = record_->accepted != 0;
+            copyIndices(record_->ignoredIndices, row.ignored);
+            return status;
+        }
+
+    private:
+        kmath_lineFitParams params_;
+        LineRecord record_;
+    };
+
+    kmath_lineFitParams params_;
+};
+
 }  // namespace
 
-void defineLineFit(py::module_& module) {
-    py::class_<LineFit>(module, "LineFit",
-                        "Result of fit_line: the line c*y - s*x = d, its residual and the points left out.")
-        .def_readonly("direction", &LineFit::direction, "unit direction (c, s) of the line")
-        .def_readonly("distance", &LineFit::distance, "signed distance d of the line c*y - s*x = d")
-        .def_readonly("point", &LineFit::point, "the line's point nearest the origin, d * (-s, c)")
-        .def_readonly("rms", &LineFit::rms, "RMS distance of the kept points (the band's half width with zone=True)")
-        .def_readonly("accepted", &LineFit::accepted, kAcceptedDoc)
-        .def_readonly("ignored", &LineFit::ignored, kIgnoredDoc)
-        .def("__repr__", [](py::handle self) {
-            return reprOf(self, "LineFit", {"direction", "distance", "point", "rms", "accepted", "ignored"});
-        });
+std::unique_ptr<BatchFit> makeLineBatch(BatchOptions& options) {
+    const int64_t ignore = options.integer("ignore", 0);
+    const bool zone = options.flag("zone", false);
+    const double threshold = options.real("threshold", INFINITY);
+    return std::make_unique<LineBatch>(lineParams(ignore, zone, threshold));
+}
 
-    module.def("fit_line", &fitLine, kFitLineDoc, py::arg("points"), py::arg("ignore") = 0,
+void defineLineFit(py::module_& module) {
+    module.def("fit_line", &fitLine, kFitLineDoc, py::arg("points"), py::kw_only(), py::arg("ignore") = 0,
                py::arg("zone") = false, py::arg("threshold") = INFINITY);
 }
 

@@ -19,8 +19,8 @@ namespace {
 using PointToLineRecord =
     ResultRecord<kmath_pointToLineFitResult, kmath_pointToLineFitResult_construct, kmath_pointToLineFitResult_destruct>;
 
-TransformFit fitPointToLine(py::object pointsObject, py::object linesObject, py::object weightsObject,
-                            double threshold) {
+py::object fitPointToLine(py::object pointsObject, py::object linesObject, py::object weightsObject,
+                          double threshold) {
     const PointArray points = toPoints(pointsObject, "points");
     const LineArray lineArray = toLines(linesObject, "lines");
     if (lineArray.count != points.count) {
@@ -46,7 +46,8 @@ TransformFit fitPointToLine(py::object pointsObject, py::object linesObject, py:
                       }),
                       "kmath_pointToLineFitWeighted");
     }
-    return TransformFit{frozenTransform(result->transform), result->rms, result->accepted != 0};
+    return makeResult(ResultType::Transform,
+                      py::make_tuple(affineOf(result->transform), result->rms, result->accepted != 0));
 }
 
 // The streaming accumulator. The C accumulator sums raw moments about the
@@ -85,7 +86,7 @@ public:
         });
     }
 
-    TransformFit solve(double threshold) {
+    py::object solve(double threshold) {
         kmath_xformLinear transform{};
         double rms = 0.0;
         const char* failed = "";
@@ -104,7 +105,7 @@ public:
             return solved;
         });
         raiseIfFailed(status, failed);
-        return TransformFit{frozenTransform(transform), rms, !(rms >= threshold)};
+        return makeResult(ResultType::Transform, py::make_tuple(affineOf(transform), rms, !(rms >= threshold)));
     }
 
     double rms(py::object transformObject) {
@@ -250,24 +251,24 @@ An accumulator may be shared by threads: each call takes it whole.
 
 void definePointToLineFit(py::module_& module) {
     module.def("fit_point_to_line", &fitPointToLine, kFitPointToLineDoc, py::arg("points"), py::arg("lines"),
-               py::arg("weights") = py::none(), py::arg("threshold") = INFINITY);
+               py::kw_only(), py::arg("weights") = py::none(), py::arg("threshold") = INFINITY);
 
     py::class_<PointToLineAccumulator>(module, "PointToLineAccumulator", kAccumulatorDoc)
         .def(py::init<>(), "An empty accumulator.")
         .def("add", &PointToLineAccumulator::add,
              "Add one correspondence: point (x, y), line (c, s, d) with c*y - s*x = d and (c, s)\n"
              "a unit vector, weight (default 1.0).",
-             py::arg("point"), py::arg("line"), py::arg("weight") = 1.0)
+             py::arg("point"), py::arg("line"), py::kw_only(), py::arg("weight") = 1.0)
         .def("add_many", &PointToLineAccumulator::addMany,
              "Add N correspondences: points (N, 2), lines (N, 3) rows (c, s, d), weights N values\n"
              "(default None: all 1). Releases the GIL while summing.",
-             py::arg("points"), py::arg("lines"), py::arg("weights") = py::none())
+             py::arg("points"), py::arg("lines"), py::kw_only(), py::arg("weights") = py::none())
         .def("solve", &PointToLineAccumulator::solve,
              "Solve the sums for the affine transform. Returns a TransformFit whose rms is computed\n"
              "from the sums; accepted when rms < threshold (default inf).\n"
              "Raises FitError: kmath_errMatrixSingular (too few correspondences, parallel lines, an\n"
              "empty accumulator), kmath_errUnderdetermined (a non-finite solution).",
-             py::arg("threshold") = INFINITY)
+             py::kw_only(), py::arg("threshold") = INFINITY)
         .def("rms", &PointToLineAccumulator::rms,
              "The weighted RMS point-to-line distance of a transform (3 x 3 or 2 x 3 affine matrix)\n"
              "over the added correspondences, from the sums alone; 0 for an empty accumulator.",

@@ -7,7 +7,7 @@ import korfit
 
 FUNCTIONS = {
     "fit_line": ["points", "ignore", "zone", "threshold"],
-    "fit_point_to_point": ["to", "frm", "weights", "dof", "threshold"],
+    "fit_point_to_point": ["src", "dst", "weights", "dof", "threshold"],
     "fit_point_to_line": ["points", "lines", "weights", "threshold"],
     "fit_parabola": ["points", "weights", "iterations"],
     "fit_circle": ["points", "weights", "ignore", "radius", "method", "refine", "threshold"],

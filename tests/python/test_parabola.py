@@ -46,7 +46,7 @@ def test_weights_zero_out_an_outlier():
     points[10] += [0.0, 4.0]
     weights = np.ones(21)
     weights[10] = 0.0
-    fit = korfit.fit_parabola(points, weights, iterations=100)
+    fit = korfit.fit_parabola(points, weights=weights, iterations=100)
     assert abs(fit.coefficient) == pytest.approx(1.5, rel=1e-5)
     assert np.abs(residuals(fit, np.delete(points, 10, axis=0))).max() < 1e-5
 

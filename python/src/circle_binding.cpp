@@ -8,6 +8,7 @@
 #include "batch.h"
 #include "bindings.h"
 #include "c_call.h"
+#include "failure_detail.h"
 #include "results.h"
 
 namespace py = pybind11;
@@ -59,17 +60,18 @@ py::object fitCircle(py::object pointsObject, py::object weightsObject, int64_t 
     const PointArray points = toPoints(pointsObject, "points");
     const WeightArray weights = toWeights(weightsObject, points.count, "weights");
     const kmath_circleFitParams params = circleParams(ignore, radius, method, refine, threshold);
+    const FitInput input{points.data, points.count, "points", weights.data, params.ignoreCount + 3, 3};
 
     CircleRecord result("kmath_circleFitResult_construct");
     if (weights.data == nullptr) {
         raiseIfFailed(withoutGil([&] { return kmath_circleFit(points.data, points.count, &params, result.get()); }),
-                      "kmath_circleFit");
+                      "kmath_circleFit", input);
     } else {
         raiseIfFailed(withoutGil([&] {
                           return kmath_circleFitWeighted(points.data, points.count, weights.data, &params,
                                                          result.get());
                       }),
-                      "kmath_circleFitWeighted");
+                      "kmath_circleFitWeighted", input);
     }
     return makeResult(ResultType::Circle, py::make_tuple(pairOf(result->center.x, result->center.y),
                                                          result->radius, result->rms, result->accepted != 0,

@@ -9,6 +9,7 @@
 #include "batch.h"
 #include "bindings.h"
 #include "c_call.h"
+#include "failure_detail.h"
 #include "results.h"
 
 namespace py = pybind11;
@@ -41,7 +42,8 @@ py::object fitEllipse(py::object pointsObject, int64_t ignore, double threshold)
     params.rmsThreshold = threshold;
     EllipseRecord result("kmath_ellipseFitResult_construct");
     raiseIfFailed(withoutGil([&] { return kmath_ellipseFit(points.data, points.count, &params, result.get()); }),
-                  "kmath_ellipseFit");
+                  "kmath_ellipseFit",
+                  FitInput{points.data, points.count, "points", nullptr, params.ignoreCount + 5, 5});
     return ellipseFitOf(*result);
 }
 

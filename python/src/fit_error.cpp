@@ -102,14 +102,23 @@ void raiseIfFailed(kStatus status, const char* function) {
     if (status >= 0) {
         return;
     }
+    raiseFitError(status, function, "");
+}
+
+void raiseFitError(kStatus status, const char* function, const std::string& detail) {
     const StatusText* text = findStatus(status);
     const char* name = text != nullptr ? text->name : "unknown";
     char code[32];
     std::snprintf(code, sizeof code, "0x%08" PRIX32, static_cast<uint32_t>(status));
-    std::string message = std::string(function) + " failed with " + name + " (" + code + ")";
-    if (text != nullptr) {
-        message += ": ";
-        message += text->meaning;
+    std::string message;
+    if (!detail.empty()) {
+        message = detail + " (" + function + " failed with " + name + ", " + code + ")";
+    } else {
+        message = std::string(function) + " failed with " + name + " (" + code + ")";
+        if (text != nullptr) {
+            message += ": ";
+            message += text->meaning;
+        }
     }
     py::object error = py::reinterpret_borrow<py::object>(fitErrorClass)(message, status, name, function);
     PyErr_SetObject(fitErrorClass, error.ptr());

@@ -9,6 +9,7 @@
 #include "batch.h"
 #include "bindings.h"
 #include "c_call.h"
+#include "failure_detail.h"
 #include "results.h"
 
 namespace py = pybind11;
@@ -86,7 +87,8 @@ py::object fitLine(py::object pointsObject, int64_t ignore, bool zone, double th
     LineRecord result("kmath_lineFitResult_construct");
     const kStatus status =
         withoutGil([&] { return kmath_lineFit(points.data, points.count, &params, result.get()); });
-    raiseIfFailed(status, "kmath_lineFit");
+    raiseIfFailed(status, "kmath_lineFit",
+                  FitInput{points.data, points.count, "points", nullptr, params.ignoreCount + 2, 2});
     return lineFitOf(points, *result);
 }
 

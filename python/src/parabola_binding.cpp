@@ -8,6 +8,7 @@
 #include "batch.h"
 #include "bindings.h"
 #include "c_call.h"
+#include "failure_detail.h"
 #include "results.h"
 
 namespace py = pybind11;
@@ -100,7 +101,7 @@ py::object fitParabola(py::object pointsObject, py::object weightsObject, int64_
     const char* failed = "";
     const kStatus status =
         withoutGil([&] { return fitOnCopies(points.data, points.count, weights.data, params, result.get(), &failed); });
-    raiseIfFailed(status, failed);
+    raiseIfFailed(status, failed, FitInput{points.data, points.count, "points", weights.data, 2, 2});
     return parabolaFitOf(*result);
 }
 

@@ -9,6 +9,7 @@
 #include "array_input.h"
 #include "bindings.h"
 #include "c_call.h"
+#include "failure_detail.h"
 #include "results.h"
 
 namespace py = pybind11;
@@ -33,18 +34,19 @@ py::object fitPointToLine(py::object pointsObject, py::object linesObject, py::o
     kmath_pointToLineFitParams_init(&params);
     params.rmsThreshold = threshold;
 
+    const FitInput input{points.data, points.count, "points", weights.data, 6, 0};
     PointToLineRecord result("kmath_pointToLineFitResult_construct");
     if (weights.data == nullptr) {
         raiseIfFailed(withoutGil([&] {
                           return kmath_pointToLineFit(&params, points.data, lines.data(), points.count, result.get());
                       }),
-                      "kmath_pointToLineFit");
+                      "kmath_pointToLineFit", input);
     } else {
         raiseIfFailed(withoutGil([&] {
                           return kmath_pointToLineFitWeighted(&params, points.data, lines.data(), weights.data,
                                                               points.count, result.get());
                       }),
-                      "kmath_pointToLineFitWeighted");
+                      "kmath_pointToLineFitWeighted", input);
     }
     return makeResult(ResultType::Transform,
                       py::make_tuple(affineOf(result->transform), result->rms, result->accepted != 0));

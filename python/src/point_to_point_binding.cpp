@@ -6,6 +6,7 @@
 #include "array_input.h"
 #include "bindings.h"
 #include "c_call.h"
+#include "failure_detail.h"
 #include "results.h"
 
 namespace py = pybind11;
@@ -57,18 +58,19 @@ py::object fitPointToPoint(py::object srcObject, py::object dstObject, py::objec
     params.dof = dofOf(dof);
     params.rmsThreshold = threshold;
 
+    const FitInput input{src.data, src.count, "src", weights.data, params.dof == 4 ? 2 : 3, 2};
     PointToPointRecord result("kmath_pointToPointFitResult_construct");
     if (weights.data == nullptr) {
         raiseIfFailed(withoutGil([&] {
                           return kmath_pointToPointFit(&params, dst.data, src.data, src.count, result.get());
                       }),
-                      "kmath_pointToPointFit");
+                      "kmath_pointToPointFit", input);
     } else {
         raiseIfFailed(withoutGil([&] {
                           return kmath_pointToPointFitWeighted(&params, dst.data, src.data, weights.data, src.count,
                                                                result.get());
                       }),
-                      "kmath_pointToPointFitWeighted");
+                      "kmath_pointToPointFitWeighted", input);
     }
     return makeResult(ResultType::Transform,
                       py::make_tuple(affineOf(result->transform), result->rms, result->accepted != 0));

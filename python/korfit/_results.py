@@ -102,6 +102,10 @@ class _Result(tuple):
         fields = ", ".join(f"{name}={value!r}" for name, value in self._asdict().items())
         return f"{type(self).__name__}({fields})"
 
+    def __reduce__(self) -> tuple[type, tuple[tuple]]:
+        # by the stored values (the iteration gives the parameters only)
+        return (type(self), (_get(self, slice(None)),))
+
     def __copy__(self) -> _Result:
         return self
 

@@ -9,6 +9,7 @@
 #include "bindings.h"
 #include "c_call.h"
 #include "failure_detail.h"
+#include "fast_call.h"
 #include "results.h"
 
 namespace py = pybind11;
@@ -55,11 +56,13 @@ kmath_circleFitParams circleParams(int64_t ignore, py::handle radius, const std:
     return params;
 }
 
-py::object fitCircle(py::object pointsObject, py::object weightsObject, int64_t ignore, py::object radius,
-                    const std::string& method, bool refine, double threshold) {
-    const PointArray points = toPoints(pointsObject, "points");
-    const WeightArray weights = toWeights(weightsObject, points.count, "weights");
-    const kmath_circleFitParams params = circleParams(ignore, radius, method, refine, threshold);
+py::object fitCircle(const CallArguments& arguments) {
+    const PointArray points = toPoints(arguments[0], "points");
+    const WeightArray weights = toWeights(arguments[1] ? arguments[1] : py::none(), points.count, "weights");
+    const kmath_circleFitParams params = circleParams(
+        integerOr(arguments[2], "ignore", 0), arguments[3] ? arguments[3] : py::none(),
+        arguments[4] ? textOption(arguments[4], "method") : std::string("kasa"), flagOr(arguments[5], "refine", false),
+        realOr(arguments[6], "threshold", INFINITY));
     const FitInput input{points.data, points.count, "points", weights.data, params.ignoreCount + 3, 3};
 
     CircleRecord result("kmath_circleFitResult_construct");
@@ -78,7 +81,9 @@ py::object fitCircle(py::object pointsObject, py::object weightsObject, int64_t 
                                                          indicesOf(result->ignoredIndices)));
 }
 
-constexpr const char* kFitCircleDoc = R"(Fit a circle to points.
+constexpr const char* kFitCircleDoc = R"(fit_circle(points, *, weights=None, ignore=0, radius=None, method='kasa', refine=False, threshold=inf) -> CircleFit
+
+Fit a circle to points.
 
   points     (N, 2) array-like of x, y; a C-contiguous float64 array is read in place
   weights    N weights >= 0, one per point (default None: unweighted); cannot be
@@ -162,10 +167,12 @@ std::unique_ptr<BatchFit> makeCircleBatch(BatchOptions& options) {
     return std::make_unique<CircleBatch>(circleParams(ignore, radius, method, refine, threshold));
 }
 
+KORFIT_FAST_ENTRY(fitCircleEntry, fitCircle, "fit_circle", 1, "points", "weights", "ignore", "radius", "method",
+                  "refine", "threshold")
+
 void defineCircleFit(py::module_& module) {
-    module.def("fit_circle", &fitCircle, kFitCircleDoc, py::arg("points"), py::kw_only(),
-               py::arg("weights") = py::none(), py::arg("ignore") = 0, py::arg("radius") = py::none(),
-               py::arg("method") = "kasa", py::arg("refine") = false, py::arg("threshold") = INFINITY);
+    static PyMethodDef definition = fastMethod("fit_circle", fitCircleEntry, kFitCircleDoc);
+    defineFast(module, &definition);
 }
 
 }  // namespace korfit_python

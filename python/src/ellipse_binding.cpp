@@ -10,6 +10,7 @@
 #include "bindings.h"
 #include "c_call.h"
 #include "failure_detail.h"
+#include "fast_call.h"
 #include "results.h"
 
 namespace py = pybind11;
@@ -34,12 +35,12 @@ py::object ellipseFitOf(const kmath_ellipseFitResult& result) {
                                      result.rms, result.accepted != 0, indicesOf(result.ignoredIndices)));
 }
 
-py::object fitEllipse(py::object pointsObject, int64_t ignore, double threshold) {
-    const PointArray points = toPoints(pointsObject, "points");
+py::object fitEllipse(const CallArguments& arguments) {
+    const PointArray points = toPoints(arguments[0], "points");
     kmath_ellipseFitParams params;
     kmath_ellipseFitParams_init(&params);
-    params.ignoreCount = toInt32(ignore, "ignore");
-    params.rmsThreshold = threshold;
+    params.ignoreCount = toInt32(integerOr(arguments[1], "ignore", 0), "ignore");
+    params.rmsThreshold = realOr(arguments[2], "threshold", INFINITY);
     EllipseRecord result("kmath_ellipseFitResult_construct");
     raiseIfFailed(withoutGil([&] { return kmath_ellipseFit(points.data, points.count, &params, result.get()); }),
                   "kmath_ellipseFit",
@@ -47,20 +48,22 @@ py::object fitEllipse(py::object pointsObject, int64_t ignore, double threshold)
     return ellipseFitOf(*result);
 }
 
-py::object fitEllipseFixed(py::object pointsObject, double threshold) {
-    const IntPointArray points = toIntPoints(pointsObject, "int_points");
+py::object fitEllipseFixed(const CallArguments& arguments) {
+    const IntPointArray points = toIntPoints(arguments[0], "int_points");
     static_assert(sizeof(kmath_point32_8) == 2 * sizeof(int32_t), "an (N, 2) int32 array is N fixed-point points");
     const auto* data = reinterpret_cast<const kmath_point32_8*>(points.data);
     kmath_ellipseFitParams params;
     kmath_ellipseFitParams_init(&params);
-    params.rmsThreshold = threshold;
+    params.rmsThreshold = realOr(arguments[1], "threshold", INFINITY);
     EllipseRecord result("kmath_ellipseFitResult_construct");
     raiseIfFailed(withoutGil([&] { return kmath_ellipseFit32_8(data, points.count, &params, result.get()); }),
                   "kmath_ellipseFit32_8");
     return ellipseFitOf(*result);
 }
 
-constexpr const char* kFitEllipseDoc = R"(Fit an ellipse to points.
+constexpr const char* kFitEllipseDoc = R"(fit_ellipse(points, *, ignore=0, threshold=inf) -> EllipseFit
+
+Fit an ellipse to points.
 
   points     (N, 2) array-like of x, y; a C-contiguous float64 array is read in place
   ignore     number of points the fit may leave out, the worst ones (default 0);
@@ -79,7 +82,9 @@ Raises FitError: kmath_errIgnoreCount (ignore < 0), kmath_errRmsThreshold
 determine no ellipse: collinear, a hyperbola, non-finite coordinates). TypeError
 or ValueError when points is not an (N, 2) array of real numbers.)";
 
-constexpr const char* kFitEllipseFixedDoc = R"(Fit an ellipse to fixed-point points with 8 fraction bits.
+constexpr const char* kFitEllipseFixedDoc = R"(fit_ellipse_fixed(int_points, *, threshold=inf) -> EllipseFit
+
+Fit an ellipse to fixed-point points with 8 fraction bits.
 
   int_points  (N, 2) array-like of integers, the coordinates times 256 (256 stands
               for 1.0); every value must fit in int32; a C-contiguous int32 array is
@@ -149,11 +154,14 @@ std::unique_ptr<BatchFit> makeEllipseBatch(BatchOptions& options) {
     return std::make_unique<EllipseBatch>(params);
 }
 
+KORFIT_FAST_ENTRY(fitEllipseEntry, fitEllipse, "fit_ellipse", 1, "points", "ignore", "threshold")
+KORFIT_FAST_ENTRY(fitEllipseFixedEntry, fitEllipseFixed, "fit_ellipse_fixed", 1, "int_points", "threshold")
+
 void defineEllipseFit(py::module_& module) {
-    module.def("fit_ellipse", &fitEllipse, kFitEllipseDoc, py::arg("points"), py::kw_only(), py::arg("ignore") = 0,
-               py::arg("threshold") = INFINITY);
-    module.def("fit_ellipse_fixed", &fitEllipseFixed, kFitEllipseFixedDoc, py::arg("int_points"), py::kw_only(),
-               py::arg("threshold") = INFINITY);
+    static PyMethodDef ellipse = fastMethod("fit_ellipse", fitEllipseEntry, kFitEllipseDoc);
+    static PyMethodDef fixed = fastMethod("fit_ellipse_fixed", fitEllipseFixedEntry, kFitEllipseFixedDoc);
+    defineFast(module, &ellipse);
+    defineFast(module, &fixed);
 }
 
 }  // namespace korfit_python

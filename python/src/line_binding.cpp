@@ -10,6 +10,7 @@
 #include "bindings.h"
 #include "c_call.h"
 #include "failure_detail.h"
+#include "fast_call.h"
 #include "results.h"
 
 namespace py = pybind11;
@@ -28,16 +29,21 @@ kmath_vect keptCentroidFoot(const kmath_vect* points, int32_t count, const kmath
     if (kstd_vector32_getBeginSizeConst(&result.ignoredIndices, &ignored, &ignoredCount) < 0) {
         ignoredCount = 0;
     }
-    std::vector<bool> left(static_cast<size_t>(count), false);
-    for (int32_t i = 0; i < ignoredCount; ++i) {
-        if (ignored[i] >= 0 && ignored[i] < count) {
-            left[static_cast<size_t>(ignored[i])] = true;
+    // Which points were left out (none in the common case: no table then).
+    std::vector<bool> left;
+    if (ignoredCount > 0) {
+        left.assign(static_cast<size_t>(count), false);
+        for (int32_t i = 0; i < ignoredCount; ++i) {
+            if (ignored[i] >= 0 && ignored[i] < count) {
+                left[static_cast<size_t>(ignored[i])] = true;
+            }
         }
     }
+    const auto kept = [&](int32_t i) { return left.empty() || !left[static_cast<size_t>(i)]; };
     // Mean of the kept points about the first kept one, so that far-off data
     // lose nothing to a large running sum.
     int32_t first = 0;
-    while (first < count && left[static_cast<size_t>(first)]) {
+    while (first < count && !kept(first)) {
         ++first;
     }
     const double d = result.line.distance;
@@ -47,15 +53,15 @@ kmath_vect keptCentroidFoot(const kmath_vect* points, int32_t count, const kmath
     const kmath_vect origin = points[first];
     double sumX = 0.0;
     double sumY = 0.0;
-    int32_t kept = 0;
+    int32_t keptCount = 0;
     for (int32_t i = first; i < count; ++i) {
-        if (!left[static_cast<size_t>(i)]) {
+        if (kept(i)) {
             sumX += points[i].x - origin.x;
             sumY += points[i].y - origin.y;
-            ++kept;
+            ++keptCount;
         }
     }
-    const kmath_vect centroid{origin.x + sumX / kept, origin.y + sumY / kept};
+    const kmath_vect centroid{origin.x + sumX / keptCount, origin.y + sumY / keptCount};
     const double offset = -s * centroid.x + c * centroid.y - d;
     return kmath_vect{centroid.x + s * offset, centroid.y - c * offset};
 }
@@ -80,9 +86,11 @@ kmath_lineFitParams lineParams(int64_t ignore, bool zone, double threshold) {
     return params;
 }
 
-py::object fitLine(py::object pointsObject, int64_t ignore, bool zone, double threshold) {
-    const PointArray points = toPoints(pointsObject, "points");
-    const kmath_lineFitParams params = lineParams(ignore, zone, threshold);
+py::object fitLine(const CallArguments& arguments) {
+    const PointArray points = toPoints(arguments[0], "points");
+    const kmath_lineFitParams params =
+        lineParams(integerOr(arguments[1], "ignore", 0), flagOr(arguments[2], "zone", false),
+                   realOr(arguments[3], "threshold", INFINITY));
 
     LineRecord result("kmath_lineFitResult_construct");
     const kStatus status =
@@ -92,7 +100,9 @@ py::object fitLine(py::object pointsObject, int64_t ignore, bool zone, double th
     return lineFitOf(points, *result);
 }
 
-constexpr const char* kFitLineDoc = R"(Fit a straight line to points.
+constexpr const char* kFitLineDoc = R"(fit_line(points, *, ignore=0, zone=False, threshold=inf) -> LineFit
+
+Fit a straight line to points.
 
   points     (N, 2) array-like of x, y; a C-contiguous float64 array is read in place
   ignore     number of points the fit may leave out, the worst ones (default 0)
@@ -165,9 +175,11 @@ std::unique_ptr<BatchFit> makeLineBatch(BatchOptions& options) {
     return std::make_unique<LineBatch>(lineParams(ignore, zone, threshold));
 }
 
+KORFIT_FAST_ENTRY(fitLineEntry, fitLine, "fit_line", 1, "points", "ignore", "zone", "threshold")
+
 void defineLineFit(py::module_& module) {
-    module.def("fit_line", &fitLine, kFitLineDoc, py::arg("points"), py::kw_only(), py::arg("ignore") = 0,
-               py::arg("zone") = false, py::arg("threshold") = INFINITY);
+    static PyMethodDef definition = fastMethod("fit_line", fitLineEntry, kFitLineDoc);
+    defineFast(module, &definition);
 }
 
 }  // namespace korfit_python

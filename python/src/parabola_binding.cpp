@@ -9,6 +9,7 @@
 #include "bindings.h"
 #include "c_call.h"
 #include "failure_detail.h"
+#include "fast_call.h"
 #include "results.h"
 
 namespace py = pybind11;
@@ -93,10 +94,11 @@ kStatus fitOnCopies(const kmath_vect* points, int32_t count, const double* weigh
     return kmath_parabolaFitWeightedVector(pointVector.get(), weightVector.get(), &params, result);
 }
 
-py::object fitParabola(py::object pointsObject, py::object weightsObject, int64_t iterations) {
-    const PointArray points = toPoints(pointsObject, "points");
-    const WeightArray weights = toWeights(weightsObject, points.count, "weights");
-    const kmath_parabolaFitParams params = parabolaParams(iterations);
+py::object fitParabola(const CallArguments& arguments) {
+    const PointArray points = toPoints(arguments[0], "points");
+    const WeightArray weights = toWeights(arguments[1] ? arguments[1] : py::none(), points.count, "weights");
+    const kmath_parabolaFitParams params =
+        parabolaParams(integerOr(arguments[2], "iterations", kDefaultIterations));
     ParabolaRecord result("kmath_parabolaFitResult_construct");
     const char* failed = "";
     const kStatus status =
@@ -105,7 +107,9 @@ py::object fitParabola(py::object pointsObject, py::object weightsObject, int64_
     return parabolaFitOf(*result);
 }
 
-constexpr const char* kFitParabolaDoc = R"(Fit a parabola of any orientation to points.
+constexpr const char* kFitParabolaDoc = R"(fit_parabola(points, *, weights=None, iterations=1000) -> ParabolaFit
+
+Fit a parabola of any orientation to points.
 
   points      (N, 2) array-like of x, y (copied into the library's point vector)
   weights     N weights, one per point (default None: unweighted)
@@ -171,9 +175,11 @@ std::unique_ptr<BatchFit> makeParabolaBatch(BatchOptions& options) {
     return std::make_unique<ParabolaBatch>(parabolaParams(options.integer("iterations", kDefaultIterations)));
 }
 
+KORFIT_FAST_ENTRY(fitParabolaEntry, fitParabola, "fit_parabola", 1, "points", "weights", "iterations")
+
 void defineParabolaFit(py::module_& module) {
-    module.def("fit_parabola", &fitParabola, kFitParabolaDoc, py::arg("points"), py::kw_only(),
-               py::arg("weights") = py::none(), py::arg("iterations") = kDefaultIterations);
+    static PyMethodDef definition = fastMethod("fit_parabola", fitParabolaEntry, kFitParabolaDoc);
+    defineFast(module, &definition);
 }
 
 }  // namespace korfit_python

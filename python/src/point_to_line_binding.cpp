@@ -10,6 +10,7 @@
 #include "bindings.h"
 #include "c_call.h"
 #include "failure_detail.h"
+#include "fast_call.h"
 #include "results.h"
 
 namespace py = pybind11;
@@ -20,19 +21,18 @@ namespace {
 using PointToLineRecord =
     ResultRecord<kmath_pointToLineFitResult, kmath_pointToLineFitResult_construct, kmath_pointToLineFitResult_destruct>;
 
-py::object fitPointToLine(py::object pointsObject, py::object linesObject, py::object weightsObject,
-                          double threshold) {
-    const PointArray points = toPoints(pointsObject, "points");
-    const LineArray lineArray = toLines(linesObject, "lines");
+py::object fitPointToLine(const CallArguments& arguments) {
+    const PointArray points = toPoints(arguments[0], "points");
+    const LineArray lineArray = toLines(arguments[1], "lines");
     if (lineArray.count != points.count) {
         throw py::value_error("lines: expected one line per point (" + std::to_string(points.count) + "), got " +
                               std::to_string(lineArray.count));
     }
-    const WeightArray weights = toWeights(weightsObject, points.count, "weights");
+    const WeightArray weights = toWeights(arguments[2] ? arguments[2] : py::none(), points.count, "weights");
     const std::vector<kmath_shapeFLine> lines = lineRecords(lineArray);
     kmath_pointToLineFitParams params;
     kmath_pointToLineFitParams_init(&params);
-    params.rmsThreshold = threshold;
+    params.rmsThreshold = realOr(arguments[3], "threshold", INFINITY);
 
     const FitInput input{points.data, points.count, "points", weights.data, 6, 0};
     PointToLineRecord result("kmath_pointToLineFitResult_construct");
@@ -213,7 +213,9 @@ private:
     int64_t count_ = 0;
 };
 
-constexpr const char* kFitPointToLineDoc = R"(Fit the affine transform that maps points onto corresponding lines.
+constexpr const char* kFitPointToLineDoc = R"(fit_point_to_line(points, lines, *, weights=None, threshold=inf) -> TransformFit
+
+Fit the affine transform that maps points onto corresponding lines.
 
   points     (N, 2) array-like of points
   lines      (N, 3) array-like of lines (c, s, d), line i being the points with
@@ -249,11 +251,14 @@ An accumulator may be shared by threads: each call takes it whole.
     fit = acc.solve()          # TransformFit: transform, rms, accepted
 )";
 
+KORFIT_FAST_ENTRY(fitPointToLineEntry, fitPointToLine, "fit_point_to_line", 2, "points", "lines", "weights",
+                  "threshold")
+
 }  // namespace
 
 void definePointToLineFit(py::module_& module) {
-    module.def("fit_point_to_line", &fitPointToLine, kFitPointToLineDoc, py::arg("points"), py::arg("lines"),
-               py::kw_only(), py::arg("weights") = py::none(), py::arg("threshold") = INFINITY);
+    static PyMethodDef definition = fastMethod("fit_point_to_line", fitPointToLineEntry, kFitPointToLineDoc);
+    defineFast(module, &definition);
 
     py::class_<PointToLineAccumulator>(module, "PointToLineAccumulator", kAccumulatorDoc)
         .def(py::init<>(), "An empty accumulator.")

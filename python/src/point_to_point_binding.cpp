@@ -7,6 +7,7 @@
 #include "bindings.h"
 #include "c_call.h"
 #include "failure_detail.h"
+#include "fast_call.h"
 #include "results.h"
 
 namespace py = pybind11;
@@ -44,19 +45,18 @@ int32_t dofOf(py::handle dof) {
     return toInt32(py::reinterpret_steal<py::int_>(PyNumber_Index(dof.ptr())).cast<int64_t>(), "dof");
 }
 
-py::object fitPointToPoint(py::object srcObject, py::object dstObject, py::object weightsObject, py::object dof,
-                           double threshold) {
-    const PointArray src = toPoints(srcObject, "src");
-    const PointArray dst = toPoints(dstObject, "dst");
+py::object fitPointToPoint(const CallArguments& arguments) {
+    const PointArray src = toPoints(arguments[0], "src");
+    const PointArray dst = toPoints(arguments[1], "dst");
     if (dst.count != src.count) {
         throw py::value_error("dst: expected as many points as src (" + std::to_string(src.count) + "), got " +
                               std::to_string(dst.count));
     }
-    const WeightArray weights = toWeights(weightsObject, src.count, "weights");
+    const WeightArray weights = toWeights(arguments[2] ? arguments[2] : py::none(), src.count, "weights");
     kmath_pointToPointFitParams params;
     kmath_pointToPointFitParams_init(&params);
-    params.dof = dofOf(dof);
-    params.rmsThreshold = threshold;
+    params.dof = arguments[3] ? dofOf(arguments[3]) : 6;
+    params.rmsThreshold = realOr(arguments[4], "threshold", INFINITY);
 
     const FitInput input{src.data, src.count, "src", weights.data, params.dof == 4 ? 2 : 3, 2};
     PointToPointRecord result("kmath_pointToPointFitResult_construct");
@@ -76,7 +76,9 @@ py::object fitPointToPoint(py::object srcObject, py::object dstObject, py::objec
                       py::make_tuple(affineOf(result->transform), result->rms, result->accepted != 0));
 }
 
-constexpr const char* kFitPointToPointDoc = R"(Fit the transform that maps the points src onto the points dst.
+constexpr const char* kFitPointToPointDoc = R"(fit_point_to_point(src, dst, *, weights=None, dof=6, threshold=inf) -> TransformFit
+
+Fit the transform that maps the points src onto the points dst.
 
   src        (N, 2) array-like of source points
   dst        (N, 2) array-like of destination points, dst[i] corresponding to src[i]
@@ -100,9 +102,12 @@ differ.)";
 
 }  // namespace
 
+KORFIT_FAST_ENTRY(fitPointToPointEntry, fitPointToPoint, "fit_point_to_point", 2, "src", "dst", "weights", "dof",
+                  "threshold")
+
 void definePointToPointFit(py::module_& module) {
-    module.def("fit_point_to_point", &fitPointToPoint, kFitPointToPointDoc, py::arg("src"), py::arg("dst"),
-               py::kw_only(), py::arg("weights") = py::none(), py::arg("dof") = 6, py::arg("threshold") = INFINITY);
+    static PyMethodDef definition = fastMethod("fit_point_to_point", fitPointToPointEntry, kFitPointToPointDoc);
+    defineFast(module, &definition);
 }
 
 }  // namespace korfit_python

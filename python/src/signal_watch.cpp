@@ -24,7 +24,6 @@ bool pendingSignalRaised() {
 SignalWatch::SignalWatch(std::atomic<bool>* shared) : shared_(shared) {
     ksys_attention_getHandler(&previous_, &previousContext_);
     mainThread_ = PyThread_get_thread_ident() == mainThreadIdent;
-    nextCheck_ = std::chrono::steady_clock::now() + kSignalPollInterval;
     installed_ = mainThread_ || previous_ != nullptr || shared_ != nullptr;
     if (installed_) {
         ksys_attention_setHandler(&SignalWatch::poll, this);
@@ -51,7 +50,13 @@ kStatus SignalWatch::poll(void* context) {
     if (!self->mainThread_) {
         return 0;
     }
+    // The clock starts at the first poll, so that a fit that never polls
+    // does not read it.
     const auto now = std::chrono::steady_clock::now();
+    if (self->nextCheck_ == std::chrono::steady_clock::time_point{}) {
+        self->nextCheck_ = now + kSignalPollInterval;
+        return 0;
+    }
     if (now < self->nextCheck_) {
         return 0;
     }

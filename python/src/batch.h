@@ -26,7 +26,9 @@ struct BatchColumn {
 struct BatchRow {
     double* values = nullptr;          // the columns' values, in order, widths added up
     bool accepted = false;
-    std::vector<int32_t>* ignored = nullptr; // the set's indices left out (families that report them)
+    // The thread's store of indices left out: a family that reports them
+    // appends the set's (the driver keeps them only when the fit succeeded).
+    std::vector<int32_t>* ignored = nullptr;
 };
 
 // Fits one set at a time; made with the GIL held, used by one thread without it.
@@ -64,8 +66,8 @@ private:
     pybind11::dict options_;
 };
 
-// Copies a result's indices left out into a row's list.
-void copyIndices(const kstd_vector32& indices, std::vector<int32_t>* out);
+// Appends a result's indices left out to a row's store.
+void appendIndices(const kstd_vector32& indices, std::vector<int32_t>* out);
 
 // The families (one in each family's binding file).
 std::unique_ptr<BatchFit> makeLineBatch(BatchOptions& options);

@@ -67,13 +67,13 @@ std::string BatchOptions::text(const char* name, const char* fallback) {
 
 py::object BatchOptions::object(const char* name) { return take(name); }
 
-void copyIndices(const kstd_vector32& indices, std::vector<int32_t>* out) {
+void appendIndices(const kstd_vector32& indices, std::vector<int32_t>* out) {
     const int32_t* begin = nullptr;
     int32_t size = 0;
     if (kstd_vector32_getBeginSizeConst(&indices, &begin, &size) < 0 || begin == nullptr) {
         size = 0;
     }
-    out->assign(begin, begin + size);
+    out->insert(out->end(), begin, begin + size);
 }
 
 void BatchOptions::finish(const char* family) {
@@ -131,6 +131,13 @@ struct ColumnTargets {
     int32_t* status = nullptr;
 };
 
+// Where each thread's indices left out go: the sets that had some, in the
+// order the thread fitted them, their indices one after the other in `indices`.
+struct IgnoredStore {
+    std::vector<int32_t> indices;
+    std::vector<int64_t> sets;
+};
+
 void writeRow(const ColumnTargets& targets, int64_t set, kStatus status, const BatchRow& row) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double* value = row.values;
@@ -143,9 +150,6 @@ void writeRow(const ColumnTargets& targets, int64_t set, kStatus status, const B
     }
     targets.accepted[set] = status >= 0 && row.accepted;
     targets.status[set] = status;
-    if (status < 0 && row.ignored != nullptr) {
-        row.ignored->clear();
-    }
 }
 
 py::dict fitMany(const std::string& family, py::object pointsObject, py::object offsetsObject, int64_t threads,
@@ -188,19 +192,23 @@ py::dict fitMany(const std::string& family, py::object pointsObject, py::object 
     py::array_t<int32_t> status(sets);
     targets.accepted = accepted.mutable_data();
     targets.status = status.mutable_data();
-    std::vector<std::vector<int32_t>> ignored(fit->reportsIgnored() ? static_cast<size_t>(sets) : 0);
+    const bool reportsIgnored = fit->reportsIgnored();
+    // Per set, the count of its indices left out (then the offsets, in place).
+    py::array_t<int64_t> ignoredOffsets(reportsIgnored ? sets + 1 : 0);
+    int64_t* const ignoredCounts = reportsIgnored ? ignoredOffsets.mutable_data() : nullptr;
 
     const int64_t workerCount = std::max<int64_t>(1, std::min<int64_t>(threads, sets));
     std::vector<std::unique_ptr<BatchWorker>> workers;
     for (int64_t w = 0; w < workerCount; ++w) {
         workers.push_back(fit->worker());
     }
+    std::vector<IgnoredStore> stores(static_cast<size_t>(workerCount));
     // Enough pieces for the threads to even out, few enough to share one counter.
     const int64_t chunk = std::clamp<int64_t>(sets / (workerCount * 16), 1, 256);
     std::atomic<int64_t> next{0};
     std::atomic<bool> stop{false};
 
-    auto work = [&](BatchWorker& worker, SignalWatch& watch) {
+    auto work = [&](BatchWorker& worker, IgnoredStore& store, SignalWatch& watch) {
         std::vector<double> values(static_cast<size_t>(std::max(rowWidth, 1)));
         while (watch.check() >= 0) {
             const int64_t begin = next.fetch_add(chunk, std::memory_order_relaxed);
@@ -211,10 +219,21 @@ py::dict fitMany(const std::string& family, py::object pointsObject, py::object 
             for (int64_t set = begin; set < end; ++set) {
                 const int64_t first = offsets[static_cast<size_t>(set)];
                 const auto count = static_cast<int32_t>(offsets[static_cast<size_t>(set) + 1] - first);
-                BatchRow row{values.data(), false, ignored.empty() ? nullptr : &ignored[static_cast<size_t>(set)]};
+                const size_t stored = store.indices.size();
+                BatchRow row{values.data(), false, reportsIgnored ? &store.indices : nullptr};
                 const kStatus fitted = worker.fit(points.data + first, count,
                                                   weights.data != nullptr ? weights.data + first : nullptr, row);
                 writeRow(targets, set, fitted, row);
+                if (reportsIgnored) {
+                    if (fitted < 0) {
+                        store.indices.resize(stored);
+                    }
+                    const size_t added = store.indices.size() - stored;
+                    ignoredCounts[set + 1] = static_cast<int64_t>(added);
+                    if (added > 0) {
+                        store.sets.push_back(set);
+                    }
+                }
             }
         }
     };
@@ -228,7 +247,7 @@ py::dict fitMany(const std::string& family, py::object pointsObject, py::object 
             for (int64_t w = 1; w < workerCount; ++w) {
                 pool.emplace_back([&, w] {
                     SignalWatch watch(&stop);
-                    work(*workers[static_cast<size_t>(w)], watch);
+                    work(*workers[static_cast<size_t>(w)], stores[static_cast<size_t>(w)], watch);
                 });
             }
         } catch (...) {
@@ -238,7 +257,7 @@ py::dict fitMany(const std::string& family, py::object pointsObject, py::object 
             }
             throw;
         }
-        work(*workers[0], mainWatch);
+        work(*workers[0], stores[0], mainWatch);
         for (std::thread& thread : pool) {
             thread.join();
         }
@@ -249,17 +268,21 @@ py::dict fitMany(const std::string& family, py::object pointsObject, py::object 
     }
 
     result["accepted"] = accepted;
-    if (fit->reportsIgnored()) {
-        py::array_t<int64_t> ignoredOffsets(sets + 1);
-        int64_t* bounds = ignoredOffsets.mutable_data();
+    if (reportsIgnored) {
+        int64_t* const bounds = ignoredCounts;
         bounds[0] = 0;
         for (int64_t set = 0; set < sets; ++set) {
-            bounds[set + 1] = bounds[set] + static_cast<int64_t>(ignored[static_cast<size_t>(set)].size());
+            bounds[set + 1] += bounds[set];
         }
         py::array_t<int64_t> flat(bounds[sets]);
-        int64_t* out = flat.mutable_data();
-        for (const std::vector<int32_t>& indices : ignored) {
-            out = std::copy(indices.begin(), indices.end(), out);
+        int64_t* const out = flat.mutable_data();
+        for (const IgnoredStore& store : stores) {
+            const int32_t* from = store.indices.data();
+            for (const int64_t set : store.sets) {
+                const int64_t count = bounds[set + 1] - bounds[set];
+                std::copy(from, from + count, out + bounds[set]);
+                from += count;
+            }
         }
         result["ignored"] = flat;
         result["ignored_offsets"] = ignoredOffsets;

@@ -144,7 +144,7 @@ private:
             row.values[2] = record_->radius;
             row.values[3] = record_->rms;
             row.accepted = record_->accepted != 0;
-            copyIndices(record_->ignoredIndices, row.ignored);
+            appendIndices(record_->ignoredIndices, row.ignored);
             return status;
         }
 

@@ -132,7 +132,7 @@ private:
             const double values[] = {center.x, center.y, radii[0], radii[1], angle, record_->rms};
             std::copy(std::begin(values), std::end(values), row.values);
             row.accepted = record_->accepted != 0;
-            copyIndices(record_->ignoredIndices, row.ignored);
+            appendIndices(record_->ignoredIndices, row.ignored);
             return status;
         }
 

@@ -54,11 +54,32 @@ kmath_vect keptCentroidFoot(const kmath_vect* points, int32_t count, const kmath
     double sumX = 0.0;
     double sumY = 0.0;
     int32_t keptCount = 0;
-    for (int32_t i = first; i < count; ++i) {
-        if (kept(i)) {
-            sumX += points[i].x - origin.x;
-            sumY += points[i].y - origin.y;
-            ++keptCount;
+    if (left.empty()) {
+        // every point kept: four independent sums per coordinate, so that the
+        // additions do not wait on each other
+        double partX[4] = {0.0, 0.0, 0.0, 0.0};
+        double partY[4] = {0.0, 0.0, 0.0, 0.0};
+        int32_t i = 0;
+        for (; i + 4 <= count; i += 4) {
+            for (int lane = 0; lane < 4; ++lane) {
+                partX[lane] += points[i + lane].x - origin.x;
+                partY[lane] += points[i + lane].y - origin.y;
+            }
+        }
+        for (; i < count; ++i) {
+            partX[0] += points[i].x - origin.x;
+            partY[0] += points[i].y - origin.y;
+        }
+        sumX = (partX[0] + partX[1]) + (partX[2] + partX[3]);
+        sumY = (partY[0] + partY[1]) + (partY[2] + partY[3]);
+        keptCount = count;
+    } else {
+        for (int32_t i = first; i < count; ++i) {
+            if (kept(i)) {
+                sumX += points[i].x - origin.x;
+                sumY += points[i].y - origin.y;
+                ++keptCount;
+            }
         }
     }
     const kmath_vect centroid{origin.x + sumX / keptCount, origin.y + sumY / keptCount};
@@ -154,7 +175,7 @@ private:
             const double values[] = {foot.x, foot.y, c, s, record_->line.distance, record_->rms};
             std::copy(std::begin(values), std::end(values), row.values);
             row.accepted = record_->accepted != 0;
-            copyIndices(record_->ignoredIndices, row.ignored);
+            appendIndices(record_->ignoredIndices, row.ignored);
             return status;
         }
 

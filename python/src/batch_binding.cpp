@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <thread>
 
 #include <pybind11/numpy.h>
@@ -208,7 +209,8 @@ py::dict fitMany(const std::string& family, py::object pointsObject, py::object 
     std::atomic<int64_t> next{0};
     std::atomic<bool> stop{false};
 
-    auto work = [&](BatchWorker& worker, IgnoredStore& store, SignalWatch& watch) {
+    std::atomic<bool> outOfMemory{false};
+    auto fitSets = [&](BatchWorker& worker, IgnoredStore& store, SignalWatch& watch) {
         std::vector<double> values(static_cast<size_t>(std::max(rowWidth, 1)));
         while (watch.check() >= 0) {
             const int64_t begin = next.fetch_add(chunk, std::memory_order_relaxed);
@@ -235,6 +237,16 @@ py::dict fitMany(const std::string& family, py::object pointsObject, py::object 
                     }
                 }
             }
+        }
+    };
+
+    // A store that cannot grow stops every thread; nothing may escape a thread.
+    auto work = [&](BatchWorker& worker, IgnoredStore& store, SignalWatch& watch) {
+        try {
+            fitSets(worker, store, watch);
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+            stop = true;
         }
     };
 
@@ -265,6 +277,9 @@ py::dict fitMany(const std::string& family, py::object pointsObject, py::object 
     }
     if (interrupted) {
         throw py::error_already_set();
+    }
+    if (outOfMemory) {
+        throw std::bad_alloc();
     }
 
     result["accepted"] = accepted;

@@ -1,0 +1,115 @@
+// Every search reference against brute force over all pairs, triples and
+// quadruples of points, with the certificate checked, on lobed profiles
+// placed at offsets of 1e3 and 1e6 and scaled from 1e-3 to 1e3.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "form_reference.h"
+
+namespace {
+
+using korform_test::Placement;
+
+constexpr double kEps = std::numeric_limits<double>::epsilon();
+
+struct Case {
+    const char* name;
+    int n;
+    double form;  // lobe amplitude relative to the radius
+    double noise;
+    double scale;
+    double offset;
+    uint32_t seed;
+};
+
+constexpr Case kCases[] = {
+    {"n12_unit", 12, 0.05, 0.01, 1.0, 0.0, 1},
+    {"n20_offset1e3", 20, 0.02, 0.005, 1.0, 1e3, 2},
+    {"n24_offset1e6_scale1e-3", 24, 0.03, 0.01, 1e-3, 1e6, 3},
+    {"n31_scale1e3_offset1e6", 31, 0.01, 0.002, 1e3, 1e6, 4},
+    {"n40_offset1e3_scale1e-3", 40, 0.002, 0.0005, 1e-3, 1e3, 5},
+    {"n60_offset1e6", 60, 0.001, 0.0002, 1.0, 1e6, 6},
+    {"n8_strong_lobes", 8, 0.2, 0.05, 10.0, 1e3, 7},
+};
+
+std::vector<kmath_vect> profileOf(const Case& c) {
+    const Placement place{c.scale, 0.3 + c.seed, {c.offset, -0.5 * c.offset}};
+    return place.apply(korform_test::lobedProfile(c.n, 1.0, c.form, c.noise, c.seed));
+}
+
+// The data's own rounding plus 1e-12 of the radius.
+double radiusTolerance(const Case& c) {
+    return 1e-12 * c.scale + 64.0 * kEps * (c.offset + c.scale);
+}
+
+TEST(RoundnessBruteForce, MinimumCircumscribedCircleIsTheSmallestEnclosing) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto points = profileOf(c);
+        kform_roundnessResult r;
+        ASSERT_EQ(korform_test::roundness(points, kform_mcci, &r), 0);
+        const auto ref = korform_test::bruteForceCircumscribed(points, 8 * kEps * (c.offset + c.scale));
+        ASSERT_TRUE(ref.found);
+        EXPECT_NEAR(r.radius, static_cast<double>(ref.outer), radiusTolerance(c));
+        EXPECT_NEAR(r.center.x, static_cast<double>(ref.x), 1e3 * radiusTolerance(c));
+        EXPECT_NEAR(r.center.y, static_cast<double>(ref.y), 1e3 * radiusTolerance(c));
+        EXPECT_EQ(r.outerRadius, r.radius);
+        EXPECT_GE(r.contactCount, 2);
+        EXPECT_TRUE(korform_test::verified(points, r));
+    }
+}
+
+TEST(RoundnessBruteForce, MaximumInscribedCircleIsTheLargestEmpty) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto points = profileOf(c);
+        kform_roundnessResult r;
+        ASSERT_EQ(korform_test::roundness(points, kform_mici, &r), 0);
+        const auto ref = korform_test::bruteForceInscribed(points, 8 * kEps * (c.offset + c.scale));
+        ASSERT_TRUE(ref.found);
+        EXPECT_NEAR(r.radius, static_cast<double>(ref.inner), radiusTolerance(c));
+        EXPECT_EQ(r.innerRadius, r.radius);
+        EXPECT_EQ(r.contactCount, 3);
+        EXPECT_TRUE(korform_test::verified(points, r));
+    }
+}
+
+TEST(RoundnessBruteForce, MinimumZoneIsTheNarrowest) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto points = profileOf(c);
+        kform_roundnessResult r;
+        ASSERT_EQ(korform_test::roundness(points, kform_mzci, &r), 0);
+        const auto ref = korform_test::bruteForceMinimumZone(points);
+        ASSERT_TRUE(ref.found);
+        EXPECT_NEAR(r.ront, static_cast<double>(ref.outer - ref.inner), radiusTolerance(c));
+        EXPECT_NEAR(r.innerRadius, static_cast<double>(ref.inner), radiusTolerance(c));
+        EXPECT_NEAR(r.outerRadius, static_cast<double>(ref.outer), radiusTolerance(c));
+        EXPECT_EQ(r.contactCount, 4);
+        EXPECT_TRUE(korform_test::verified(points, r));
+    }
+}
+
+TEST(RoundnessBruteForce, MinimumZoneLineIsTheNarrowestBand) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        // The profile unrolled: x along, y the radial deviation.
+        const auto round = korform_test::lobedProfile(c.n, 1.0, c.form, c.noise, c.seed);
+        std::vector<kmath_vect> line;
+        for (size_t i = 0; i < round.size(); ++i) {
+            line.push_back({static_cast<double>(i), std::hypot(round[i].x, round[i].y) - 1.0});
+        }
+        const Placement place{c.scale, 0.7 * c.seed, {c.offset, 2.0 * c.offset}};
+        const auto points = place.apply(line);
+        kform_straightnessResult r;
+        ASSERT_EQ(korform_test::straightness(points, kform_mzli, &r), 0);
+        const long double ref = korform_test::bruteForceStraightness(points);
+        EXPECT_NEAR(r.strt, static_cast<double>(ref), 1e-12 * c.scale * c.n + 64 * kEps * (3 * c.offset + c.scale * c.n));
+        EXPECT_EQ(r.contactCount, 3);
+        EXPECT_TRUE(korform_test::verified(points, r));
+    }
+}
+
+}  // namespace

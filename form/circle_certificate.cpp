@@ -16,7 +16,7 @@ double contactAngle(const kmath_vect* points, const CircleClaim& claim, int32_t 
 
 // The contacts' positions 0 .. count-1 sorted by direction angle.
 int32_t sortedByAngle(const kmath_vect* points, const CircleClaim& claim, int32_t order[4], double angles[4]) {
-    const int32_t n = claim.contacts.count;
+    const int32_t n = std::clamp(claim.contacts.count, 0, 4);
     for (int32_t k = 0; k < n; ++k) {
         order[k] = k;
         angles[k] = contactAngle(points, claim, k);
@@ -28,8 +28,8 @@ int32_t sortedByAngle(const kmath_vect* points, const CircleClaim& claim, int32_
 }  // namespace
 
 bool contactsSpanCentre(const kmath_vect* points, const CircleClaim& claim, double angleTolerance) {
-    int32_t order[4];
-    double angles[4];
+    int32_t order[4] = {0, 0, 0, 0};
+    double angles[4] = {0.0, 0.0, 0.0, 0.0};
     const int32_t n = sortedByAngle(points, claim, order, angles);
     if (n < 2) {
         return false;
@@ -47,8 +47,8 @@ bool contactsAlternate(const kmath_vect* points, const CircleClaim& claim) {
     if (claim.contacts.count != 4) {
         return false;
     }
-    int32_t order[4];
-    double angles[4];
+    int32_t order[4] = {0, 0, 0, 0};
+    double angles[4] = {0.0, 0.0, 0.0, 0.0};
     sortedByAngle(points, claim, order, angles);
     int32_t outer = 0;
     for (int32_t k = 0; k < 4; ++k) {
@@ -63,8 +63,8 @@ bool contactsAlternate(const kmath_vect* points, const CircleClaim& claim) {
 }
 
 void orderContacts(const kmath_vect* points, CircleClaim* claim) {
-    int32_t order[4];
-    double angles[4];
+    int32_t order[4] = {0, 0, 0, 0};
+    double angles[4] = {0.0, 0.0, 0.0, 0.0};
     const int32_t n = sortedByAngle(points, *claim, order, angles);
     CircleContacts sorted;
     sorted.count = n;

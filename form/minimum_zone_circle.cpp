@@ -22,6 +22,9 @@ namespace {
 
 // A generous bound on the exchanges; each widens the zone of the contacts.
 constexpr int64_t kExchangesPerPoint = 4;
+// Fresh starts about the current centre when an exchange finds no
+// alternating replacement.
+constexpr int32_t kMostRestarts = 8;
 
 struct Zone {
     int32_t outer[2] = {0, 0};
@@ -134,34 +137,112 @@ void writeZone(const Zone& z, int32_t exchanges, CircleReference* out) {
     out->iterations = exchanges;
 }
 
-}  // namespace
+// The zone's width about a centre.
+double zoneWidth(const kmath_vect* rel, int32_t count, const kmath_vect& centre) {
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = 0.0;
+    for (int32_t j = 0; j < count; ++j) {
+        const double d = distance(rel[j], centre);
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+    }
+    return hi - lo;
+}
 
-kStatus minimumZoneCircle(const kmath_vect* rel, int32_t count, const kmath_vect& start, double tol,
-                          CircleReference* out) {
-    if (count == 3) {
-        // Three points: the circle through them is a zone of width 0.
-        kmath_vect centre;
-        if (!circumcentre(rel[0], rel[1], rel[2], &centre)) {
-            return kform_errCollinear;
+// A second start when the exchange from the least-squares centre fails (short
+// arcs with strong lobes): a compass search on the zone's width, halving its
+// step from an eighth of the extent down to the tolerance.
+kmath_vect compassSearch(const kmath_vect* rel, int32_t count, const kmath_vect& start, double extent, double tol) {
+    constexpr double kDirections[8][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
+    kmath_vect c = start;
+    double w = zoneWidth(rel, count, c);
+    for (double h = 0.125 * extent; h > tol;) {
+        bool moved = false;
+        for (const auto& d : kDirections) {
+            const kmath_vect trial{c.x + h * d[0], c.y + h * d[1]};
+            const double tw = zoneWidth(rel, count, trial);
+            if (tw < w) {
+                c = trial;
+                w = tw;
+                moved = true;
+                break;
+            }
         }
-        out->centre = centre;
-        out->radius = distance(rel[0], centre);
-        out->contacts = CircleContacts{};
-        out->contacts.count = 3;
-        for (int32_t k = 0; k < 3; ++k) {
-            out->contacts.index[k] = k;
-            out->contacts.side[k] = k % 2 == 0 ? kform_sideOuter : kform_sideInner;
+        if (!moved) {
+            h *= 0.5;
         }
-        out->iterations = 0;
-        return 0;
     }
-    Zone zone;
-    if (!startingContacts(rel, count, start, &zone)) {
-        return kform_errNotCertified;
+    return c;
+}
+
+// Contacts about a centre near the zone's (the compass search's): among the
+// kNearContacts farthest and nearest points, the two pairs that alternate,
+// make a zone of positive width and leave the least outside it.
+constexpr int32_t kNearContacts = 8;
+
+bool contactsNear(const kmath_vect* rel, int32_t count, const kmath_vect& c, Zone* best) {
+    int32_t far[kNearContacts];
+    int32_t near[kNearContacts];
+    double farKey[kNearContacts];
+    double nearKey[kNearContacts];
+    int32_t kept = 0;
+    // The farthest and nearest points, kept sorted by insertion.
+    const auto insert = [](int32_t* idx, double* key, int32_t size, int32_t j, double value) {
+        int32_t at = std::min(size, kNearContacts - 1);
+        if (size == kNearContacts && !(value > key[at])) {
+            return;
+        }
+        while (at > 0 && value > key[at - 1]) {
+            idx[at] = idx[at - 1];
+            key[at] = key[at - 1];
+            --at;
+        }
+        idx[at] = j;
+        key[at] = value;
+    };
+    for (int32_t j = 0; j < count; ++j) {
+        const double d = distance(rel[j], c);
+        insert(far, farKey, kept, j, d);
+        insert(near, nearKey, kept, j, -d);
+        kept = std::min(kept + 1, kNearContacts);
     }
-    Poll poll;
+    double leastOutside = std::numeric_limits<double>::infinity();
+    bool found = false;
+    for (int32_t a = 0; a < kept; ++a) {
+        for (int32_t b = a + 1; b < kept; ++b) {
+            for (int32_t e = 0; e < kept; ++e) {
+                for (int32_t f = e + 1; f < kept; ++f) {
+                    Zone z;
+                    z.outer[0] = far[a];
+                    z.outer[1] = far[b];
+                    z.inner[0] = near[e];
+                    z.inner[1] = near[f];
+                    if (!solve(rel, &z) || !alternates(rel, z) || !(z.outerRadius >= z.innerRadius)) {
+                        continue;
+                    }
+                    double outside = 0.0;
+                    for (int32_t j = 0; j < count; ++j) {
+                        const double d = distance(rel[j], z.centre);
+                        outside = std::max(outside, std::max(d - z.outerRadius, z.innerRadius - d));
+                    }
+                    if (outside < leastOutside) {
+                        leastOutside = outside;
+                        *best = z;
+                        found = true;
+                    }
+                }
+            }
+        }
+    }
+    return found;
+}
+
+// The exchange from the contacts of `zone`; kform_errNotCertified when it
+// finds no alternating replacement or runs out of exchanges.
+kStatus exchange(const kmath_vect* rel, int32_t count, Zone zone, double tol, Poll& poll, CircleReference* out) {
+    int32_t restarts = 0;
     const int64_t mostExchanges = kExchangesPerPoint * static_cast<int64_t>(count) + 64;
-    for (int64_t exchange = 0; exchange <= mostExchanges; ++exchange) {
+    for (int64_t step = 0; step <= mostExchanges; ++step) {
         const kStatus polled = poll.pass(count);
         if (polled < 0) {
             return polled;
@@ -183,19 +264,28 @@ kStatus minimumZoneCircle(const kmath_vect* rel, int32_t count, const kmath_vect
             }
         }
         if (worstIndex < 0) {
-            writeZone(zone, static_cast<int32_t>(exchange), out);
+            writeZone(zone, static_cast<int32_t>(step), out);
             return 0;
         }
         // It replaces one contact of its side: the replacement that keeps the
-        // alternation and leaves the replaced point inside the new zone.
+        // four alternating and the zone from narrowing (the zone of the
+        // contacts widens towards the optimum), preferring the one that
+        // leaves the replaced point inside the new zone.
         Zone chosen;
         int quality = -1;
+        const double width = zone.outerRadius - zone.innerRadius;
         for (int k = 0; k < 2; ++k) {
             Zone trial = zone;
             int32_t& slot = worstOuter ? trial.outer[k] : trial.inner[k];
             const int32_t replaced = slot;
             slot = worstIndex;
             if (!solve(rel, &trial) || !alternates(rel, trial)) {
+                continue;
+            }
+            const double trialWidth = trial.outerRadius - trial.innerRadius;
+            // From a valid zone the width may not drop; from an invalid start
+            // (inner contacts beyond the outer ones) any valid zone is progress.
+            if (!(trialWidth >= 0.0) || (width >= 0.0 && !(trialWidth >= width - tol))) {
                 continue;
             }
             const double d = distance(rel[replaced], trial.centre);
@@ -207,11 +297,61 @@ kStatus minimumZoneCircle(const kmath_vect* rel, int32_t count, const kmath_vect
             }
         }
         if (quality < 0) {
-            return kform_errNotCertified;
+            // No replacement keeps the alternation and the width (short arcs,
+            // a start far from the zone): choose the four contacts afresh
+            // about the current centre.
+            Zone fresh;
+            if (restarts == kMostRestarts || !startingContacts(rel, count, zone.centre, &fresh)) {
+                return kform_errNotCertified;
+            }
+            ++restarts;
+            chosen = fresh;
         }
         zone = chosen;
     }
     return kform_errNotCertified;
+}
+
+}  // namespace
+
+kStatus minimumZoneCircle(const kmath_vect* rel, int32_t count, const kmath_vect& start, double tol,
+                          CircleReference* out) {
+    if (count == 3) {
+        // Three points: the circle through them is a zone of width 0.
+        kmath_vect centre;
+        if (!circumcentre(rel[0], rel[1], rel[2], &centre)) {
+            return kform_errCollinear;
+        }
+        out->centre = centre;
+        out->radius = distance(rel[0], centre);
+        out->contacts = CircleContacts{};
+        out->contacts.count = 3;
+        for (int32_t k = 0; k < 3; ++k) {
+            out->contacts.index[k] = k;
+            out->contacts.side[k] = k % 2 == 0 ? kform_sideOuter : kform_sideInner;
+        }
+        out->iterations = 0;
+        return 0;
+    }
+    Poll poll;
+    Zone zone;
+    if (startingContacts(rel, count, start, &zone)) {
+        const kStatus first = exchange(rel, count, zone, tol, poll, out);
+        if (first != kform_errNotCertified) {
+            return first;
+        }
+    }
+    // The second start (rare: short arcs with strong lobes): a compass
+    // search towards the zone, then contacts chosen about its end.
+    double extent = 0.0;
+    for (int32_t j = 0; j < count; ++j) {
+        extent = std::max(extent, std::max(std::fabs(rel[j].x - start.x), std::fabs(rel[j].y - start.y)));
+    }
+    const kmath_vect nearer = compassSearch(rel, count, start, extent, tol);
+    if (!contactsNear(rel, count, nearer, &zone)) {
+        return kform_errNotCertified;
+    }
+    return exchange(rel, count, zone, tol, poll, out);
 }
 
 }  // namespace korform

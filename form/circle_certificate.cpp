@@ -9,9 +9,20 @@
 namespace korform {
 namespace {
 
+// A point relative to the claim's centre, in the claim's scaled units.
+kmath_vect fromCentre(const kmath_vect& p, const CircleClaim& claim) {
+    const kmath_vect q = minus(p, claim.origin);
+    return kmath_vect{q.x * claim.unit - claim.centre.x * claim.unit, q.y * claim.unit - claim.centre.y * claim.unit};
+}
+
 double contactAngle(const kmath_vect* points, const CircleClaim& claim, int32_t k) {
-    const kmath_vect q = minus(minus(points[claim.contacts.index[k]], claim.origin), claim.centre);
+    const kmath_vect q = fromCentre(points[claim.contacts.index[k]], claim);
     return std::atan2(q.y, q.x);
+}
+
+double scaledDistance(const kmath_vect& p, const CircleClaim& claim) {
+    const kmath_vect q = fromCentre(p, claim);
+    return std::sqrt(dot(q, q));
 }
 
 // The contacts' positions 0 .. count-1 sorted by direction angle.
@@ -75,8 +86,13 @@ void orderContacts(const kmath_vect* points, CircleClaim* claim) {
     claim->contacts = sorted;
 }
 
-bool certifyCircle(const kmath_vect* points, const double* weights, int32_t count, const CircleClaim& claim,
-                   double tol) {
+bool certifyCircle(const kmath_vect* points, const double* weights, int32_t count, const CircleClaim& given,
+                   double givenTol) {
+    // Radii and tolerance in the scaled units the distances are formed in.
+    CircleClaim claim = given;
+    claim.inner = given.inner * given.unit;
+    claim.outer = given.outer * given.unit;
+    const double tol = givenTol * given.unit;
     if (!(claim.inner <= claim.outer + tol) || !(claim.inner >= -tol)) {
         return false;
     }
@@ -84,7 +100,7 @@ bool certifyCircle(const kmath_vect* points, const double* weights, int32_t coun
         if (weights != nullptr && !(weights[i] > 0.0)) {
             continue;
         }
-        const double d = distance(minus(points[i], claim.origin), claim.centre);
+        const double d = scaledDistance(points[i], claim);
         if (!(d >= claim.inner - tol && d <= claim.outer + tol)) {
             return false;
         }
@@ -98,7 +114,7 @@ bool certifyCircle(const kmath_vect* points, const double* weights, int32_t coun
         if (index < 0 || index >= count) {
             return false;
         }
-        const double d = distance(minus(points[index], claim.origin), claim.centre);
+        const double d = scaledDistance(points[index], claim);
         const double on = contacts.side[k] == kform_sideOuter ? claim.outer : claim.inner;
         if (!(std::fabs(d - on) <= tol) || (contacts.side[k] != kform_sideOuter && contacts.side[k] != kform_sideInner)) {
             return false;

@@ -18,10 +18,13 @@ struct CircleContacts {
 
 // A reference circle as the certificate reads it: the centre relative to
 // `origin` (the points are read as p - origin), the two radii every point
-// must lie between, and the contacts.
+// must lie between, and the contacts. Lengths are compared after an exact
+// scaling by `unit` (the profile's power of two), so that tiny and huge
+// profiles neither underflow nor overflow their squares.
 struct CircleClaim {
     int32_t reference = 0;
     kmath_vect origin{0.0, 0.0};
+    double unit = 1.0;
     kmath_vect centre{0.0, 0.0};
     double inner = 0.0;
     double outer = 0.0;

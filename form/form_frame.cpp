@@ -69,6 +69,8 @@ kStatus measureProfile(const kmath_vect* points, const double* weights, int32_t 
     box->magnitude = std::max(std::max(std::fabs(minX), std::fabs(maxX)), std::max(std::fabs(minY), std::fabs(maxY)));
     box->extent = extent;
     box->used = used;
+    // (clamped so that the unit and its inverse stay finite for subnormal extents)
+    box->unit = std::ldexp(1.0, std::clamp(-std::ilogb(extent), -1000, 1000));
     return 0;
 }
 

@@ -28,6 +28,10 @@ struct ProfileBox {
     double magnitude = 0.0;       // the largest |coordinate|
     double extent = 0.0;          // the larger side of the bounding box
     int32_t used = 0;             // the points taken into account
+    // A power of two that brings the extent near 1: the searches work on
+    // (p - origin) * unit, so that neither tiny nor huge profiles underflow
+    // or overflow their squares; the scaling itself is exact.
+    double unit = 1.0;
 };
 
 // Checks the points (and weights, if any) and measures their box. Statuses:

@@ -19,13 +19,13 @@ constexpr int32_t kCirclePoints = 3;
 
 kStatus runReference(int32_t reference, const kstd_vector_kmath_vect* relVector, const kmath_vect* rel,
                      const double* weights, int32_t count, const ProfileBox& box, CircleReference* out) {
-    const double tol = tolerance(box, box.extent);
+    const double tol = tolerance(box, box.extent) * box.unit;
     if (reference != kform_mcci && allCollinear(rel, count, tol)) {
         return kform_errCollinear;
     }
     if (reference == kform_lsci) {
         return weights == nullptr ? leastSquaresCircle(relVector, out)
-                                  : weightedLeastSquaresCircle(rel, weights, count, box.extent, out);
+                                  : weightedLeastSquaresCircle(rel, weights, count, box.extent * box.unit, out);
     }
     if (reference == kform_mcci) {
         return circumscribedCircle(rel, count, 0.125 * tol, out);
@@ -49,7 +49,8 @@ kStatus evaluate(const kmath_vect* points, const double* weights, int32_t count,
     kmath_vect* rel = nullptr;
     KORFIT_TRY(scope, kstd_vector_kmath_vect_getBegin(&relVector, &rel));
     for (int32_t i = 0; i < count; ++i) {
-        rel[i] = minus(points[i], box.origin);
+        const kmath_vect q = minus(points[i], box.origin);
+        rel[i] = kmath_vect{q.x * box.unit, q.y * box.unit};
     }
 
     CircleReference found;
@@ -71,17 +72,20 @@ kStatus evaluate(const kmath_vect* points, const double* weights, int32_t count,
     }
     const RadialFigures about = radialFigures(rel, weights, count, found.centre, radius);
 
+    // Back to the caller's units (an exact scaling).
+    const double length = 1.0 / box.unit;
+    const kmath_vect centre{found.centre.x * length, found.centre.y * length};
     kform_roundnessResult out;
     kform_roundnessResult_construct(&out);
     out.reference = reference;
-    out.center = plus(box.origin, found.centre);
-    out.radius = radius;
-    out.innerRadius = about.inner;
-    out.outerRadius = about.outer;
-    out.ront = about.outer - about.inner;
-    out.ronp = about.outer - radius;
-    out.ronv = radius - about.inner;
-    out.ronq = about.rms;
+    out.center = plus(box.origin, centre);
+    out.radius = radius * length;
+    out.innerRadius = about.inner * length;
+    out.outerRadius = about.outer * length;
+    out.ront = (about.outer - about.inner) * length;
+    out.ronp = (about.outer - radius) * length;
+    out.ronv = (radius - about.inner) * length;
+    out.ronq = about.rms * length;
     out.pointCount = box.used;
     out.iterations = found.iterations;
     if (!korfit::allFinite(out.center.x, out.center.y, out.radius, out.innerRadius, out.outerRadius, out.ront,
@@ -92,6 +96,9 @@ kStatus evaluate(const kmath_vect* points, const double* weights, int32_t count,
     if (reference == kform_lsci) {
         KORFIT_TRY(scope, leastSquaresCovariance(rel, weights, count, box.used, found.centre, found.radius,
                                                  out.covariance));
+        for (double& entry : out.covariance) {
+            entry *= length * length;
+        }
         out.uCenterX = std::sqrt(out.covariance[0]);
         out.uCenterY = std::sqrt(out.covariance[4]);
         out.uRadius = std::sqrt(out.covariance[8]);
@@ -99,12 +106,13 @@ kStatus evaluate(const kmath_vect* points, const double* weights, int32_t count,
         CircleClaim claim;
         claim.reference = reference;
         claim.origin = box.origin;
-        claim.centre = found.centre;
-        claim.inner = about.inner;
-        claim.outer = about.outer;
+        claim.unit = box.unit;
+        claim.centre = centre;
+        claim.inner = out.innerRadius;
+        claim.outer = out.outerRadius;
         claim.contacts = found.contacts;
         orderContacts(points, &claim);
-        if (!certifyCircle(points, weights, count, claim, tolerance(box, about.outer))) {
+        if (!certifyCircle(points, weights, count, claim, tolerance(box, out.outerRadius))) {
             return scope.finish(kform_errNotCertified);
         }
         out.contactCount = claim.contacts.count;
@@ -158,6 +166,7 @@ KORFORM_API kStatus kform_roundnessVerify(const kmath_vect* points, int32_t coun
     korform::CircleClaim claim;
     claim.reference = result->reference;
     claim.origin = box.origin;
+    claim.unit = box.unit;
     claim.centre = korform::minus(result->center, box.origin);
     claim.inner = result->innerRadius;
     claim.outer = result->outerRadius;

@@ -55,7 +55,8 @@ kStatus evaluate(const kmath_vect* points, int32_t count, int32_t reference, kfo
     kmath_vect* rel = nullptr;
     KORFIT_TRY(scope, kstd_vector_kmath_vect_getBegin(&relVector, &rel));
     for (int32_t i = 0; i < count; ++i) {
-        rel[i] = minus(points[i], box.origin);
+        const kmath_vect q = minus(points[i], box.origin);
+        rel[i] = kmath_vect{q.x * box.unit, q.y * box.unit};
     }
     kmath_lineFitParams params;
     kmath_lineFitParams_init(&params);
@@ -68,8 +69,17 @@ kStatus evaluate(const kmath_vect* points, int32_t count, int32_t reference, kfo
     double s = 0.0;
     KORFIT_TRY(scope, kmath_shapeFLine_getCosine(&fit.line, &c));
     KORFIT_TRY(scope, kmath_shapeFLine_getSine(&fit.line, &s));
-    const double dRel = fit.line.distance;
-    const Deviations dev = deviations(rel, count, c, s, dRel);
+    // The deviations in the scaled coordinates, then back to the caller's
+    // units (an exact scaling).
+    const double length = 1.0 / box.unit;
+    const Deviations scaled = deviations(rel, count, c, s, fit.line.distance);
+    const double dRel = fit.line.distance * length;
+    Deviations dev = scaled;
+    dev.high *= length;
+    dev.low *= length;
+    dev.squares *= length * length;
+    dev.meanAlong *= length;
+    dev.spreadAlong *= length * length;
 
     kform_straightnessResult out;
     KORFIT_TRY(scope, kform_straightnessResult_construct(&out));
@@ -103,6 +113,7 @@ kStatus evaluate(const kmath_vect* points, int32_t count, int32_t reference, kfo
         BandClaim claim;
         claim.reference = reference;
         claim.origin = box.origin;
+        claim.unit = box.unit;
         claim.c = c;
         claim.s = s;
         claim.d = dRel;
@@ -157,6 +168,7 @@ KORFORM_API kStatus kform_straightnessVerify(const kmath_vect* points, int32_t c
     korform::BandClaim claim;
     claim.reference = result->reference;
     claim.origin = box.origin;
+    claim.unit = box.unit;
     claim.c = c;
     claim.s = s;
     claim.d = result->line.distance - (c * box.origin.y - s * box.origin.x);

@@ -9,14 +9,16 @@
 namespace korform {
 namespace {
 
+// Deviation and position along the line, in the caller's units, formed in
+// the scaled ones.
 double deviation(const BandClaim& b, const kmath_vect& p) {
     const kmath_vect q = minus(p, b.origin);
-    return b.c * q.y - b.s * q.x - b.d;
+    return (b.c * (q.y * b.unit) - b.s * (q.x * b.unit) - b.d * b.unit) / b.unit;
 }
 
 double along(const BandClaim& b, const kmath_vect& p) {
     const kmath_vect q = minus(p, b.origin);
-    return b.c * q.x + b.s * q.y;
+    return (b.c * (q.x * b.unit) + b.s * (q.y * b.unit)) / b.unit;
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ struct BandContacts {
 struct BandClaim {
     int32_t reference = 0;
     kmath_vect origin{0.0, 0.0};
+    double unit = 1.0;  // the profile's power of two: deviations are formed scaled by it, exactly
     double c = 1.0;
     double s = 0.0;
     double d = 0.0;

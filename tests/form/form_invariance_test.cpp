@@ -1,6 +1,7 @@
 // The same profile translated by up to 1e8, rotated and scaled by 1e-6 ..
 // 1e6 (and by powers of two, which are exact) gives the same figures, scaled,
-// to the rounding of the placed coordinates, and the same contacts.
+// to the rounding of the placed coordinates, and the same contacts; down to
+// 1e-100 and up to 1e100 as well.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,6 +24,10 @@ constexpr Placement kPlacements[] = {
     {1e-3, 2.0, {1e3, 1e3}},
     {0x1p-20, 0.0, {0.0, 0.0}},
     {0x1p20, 0.0, {0x1p40, -0x1p41}},
+    // Far beyond the usual range: the evaluation works on an exact power-of-two
+    // rescaling, so squares neither underflow nor overflow.
+    {1e-100, 0.5, {0.0, 0.0}},
+    {1e100, -0.5, {0.0, 1e100}},
 };
 
 std::set<std::pair<int32_t, int32_t>> contactSet(const kform_roundnessResult& r) {

@@ -173,9 +173,16 @@ KORFORM_API kStatus kform_roundnessResult_destruct(kform_roundnessResult* result
  *    span the centre. Cost as for kform_mzci.
  * The exchange and the ascent end at a reference whose certificate holds
  * (first-order optimality; for MCCI also global, the problem being convex).
- * On roundness profiles, whose deviations are small next to the radius, that
- * is the global optimum, as the tests check against brute force over all
- * triples and quadruples of points.
+ * On roundness profiles, whose deviations are small next to the radius (the
+ * zone's width is then nearly convex and the nearest-point distance nearly
+ * concave in the centre), that is the global optimum, as the tests check
+ * against brute force over all triples and quadruples of points, full
+ * circles and open arcs alike. On sparse profiles with lobes of several
+ * percent of the radius the MICI ascent can end in a pocket of the profile:
+ * an empty circle that no small move enlarges (its certificate holds) but
+ * not the largest; and the MZCI exchange on short arcs with such lobes can
+ * end without a certificate (kform_errNotCertified), never with a wrong
+ * zone.
  *
  * On success every field of the record is written (the uncertainties and the
  * covariance are 0 for references other than kform_lsci) and every figure is

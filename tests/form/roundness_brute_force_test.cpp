@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "form_reference.h"
 
@@ -109,6 +110,40 @@ TEST(RoundnessBruteForce, MinimumZoneLineIsTheNarrowestBand) {
         EXPECT_NEAR(r.strt, static_cast<double>(ref), 1e-12 * c.scale * c.n + 64 * kEps * (3 * c.offset + c.scale * c.n));
         EXPECT_EQ(r.contactCount, 3);
         EXPECT_TRUE(korform_test::verified(points, r));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Many small roundness profiles (6 to 35 points, form 0.2 to 0.7 % of the
+// radius, every fourth an open arc of 200 degrees), each placed at an offset
+// of 1e3 or 1e6 and scaled by 1e-3 .. 1e3: all three searches against brute
+// force, seeds printed in the trace.
+TEST(RoundnessBruteForce, SweepOfSmallProfiles) {
+    constexpr double kScales[] = {1e-3, 1e-1, 1.0, 1e1, 1e3};
+    constexpr double kOffsets[] = {1e3, 1e6};
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const int n = 6 + static_cast<int>(seed % 30);
+        const double form = 0.002 + 0.0001 * (seed % 50);
+        const double arc = seed % 4 == 0 ? 3.5 : 2.0 * 3.141592653589793;
+        const double scale = kScales[seed % 5];
+        const double offset = kOffsets[seed % 2];
+        const Placement place{scale, 0.1 * seed, {offset, offset * 0.25}};
+        const auto points = place.apply(korform_test::lobedProfile(n, 1.0, form, 0.3 * form, seed, arc));
+        const double tol = 1e-12 * scale + 64.0 * kEps * (1.25 * offset + scale);
+        kform_roundnessResult r;
+        ASSERT_EQ(korform_test::roundness(points, kform_mzci, &r), 0);
+        const auto zone = korform_test::bruteForceMinimumZone(points);
+        EXPECT_NEAR(r.ront, static_cast<double>(zone.outer - zone.inner), tol);
+        ASSERT_EQ(korform_test::roundness(points, kform_mici, &r), 0);
+        const auto inscribed = korform_test::bruteForceInscribed(points, 8 * kEps * (offset + scale));
+        EXPECT_NEAR(r.radius, static_cast<double>(inscribed.inner), tol);
+        ASSERT_EQ(korform_test::roundness(points, kform_mcci, &r), 0);
+        const auto circumscribed = korform_test::bruteForceCircumscribed(points, 8 * kEps * (offset + scale));
+        EXPECT_NEAR(r.radius, static_cast<double>(circumscribed.outer), tol);
     }
 }
 

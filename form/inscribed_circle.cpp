@@ -71,29 +71,16 @@ kmath_vect perpendicular(const kmath_vect& v) {
     return kmath_vect{-v.y, v.x};
 }
 
-}  // namespace
+// The ascent from `start` over all points (see the file comment).
+struct Scratch {
+    int32_t* tied;   // count entries
+    double* angles;  // count entries, by point index
+};
 
-kStatus inscribedCircle(const kmath_vect* rel, int32_t count, const kmath_vect& start, double tol,
-                        CircleReference* out) {
-    korfit::CleanupScope<2> scope;
-    kstd_vector32 tiedVector;
-    kstd_vectord angleVector;
-    KORFIT_TRY(scope, kstd_vector32_construct(&tiedVector, count));
-    scope.add<kstd_vector32_destruct>(0, kmath_cleanupAlways, &tiedVector);
-    KORFIT_TRY(scope, kstd_vectord_construct(&angleVector, count));
-    scope.add<kstd_vectord_destruct>(1, kmath_cleanupAlways, &angleVector);
-    int32_t* tied = nullptr;
-    double* angles = nullptr;
-    KORFIT_TRY(scope, kstd_vector32_getBegin(&tiedVector, &tied));
-    KORFIT_TRY(scope, kstd_vectord_getBegin(&angleVector, &angles));
-
-    double extent = 0.0;
-    for (int32_t j = 0; j < count; ++j) {
-        extent = std::max(extent, std::max(std::fabs(rel[j].x), std::fabs(rel[j].y)));
-    }
-    const double aheadTolerance = kAheadUlps * kEpsilon * extent;
-    Poll poll;
-
+kStatus ascend(const kmath_vect* rel, int32_t count, const kmath_vect& start, double tol, double aheadTolerance,
+               const Scratch& scratch, Poll& poll, CircleReference* out) {
+    int32_t* tied = scratch.tied;
+    double* angles = scratch.angles;
     // The nearest point to the start, and the move away from it.
     kmath_vect c = start;
     int32_t a = 0;
@@ -105,12 +92,12 @@ kStatus inscribedCircle(const kmath_vect* rel, int32_t count, const kmath_vect& 
             a = j;
         }
     }
-    KORFIT_TRY(scope, poll.pass(count));
+    KORFIT_CHECK(poll.pass(count));
     kmath_vect away = minus(c, rel[a]);
     const kmath_vect v0 = dot(away, away) > 0.0 ? unit(away) : kmath_vect{1.0, 0.0};
     const Walk first = walkToNext(rel, count, c, v0, a, -1, aheadTolerance);
     if (!first.found) {
-        return scope.finish(kform_errNotSurrounding);
+        return (kform_errNotSurrounding);
     }
     c = plus(c, kmath_vect{first.t * v0.x, first.t * v0.y});
     int32_t b = first.index;
@@ -122,10 +109,10 @@ kStatus inscribedCircle(const kmath_vect* rel, int32_t count, const kmath_vect& 
 
     const int64_t mostSteps = kStepsPerPoint * static_cast<int64_t>(count) + 64;
     for (int64_t step = 1; step <= mostSteps; ++step) {
-        KORFIT_TRY(scope, poll.pass(2 * static_cast<int64_t>(count)));
+        KORFIT_CHECK(poll.pass(2 * static_cast<int64_t>(count)));
         const Walk next = walkToNext(rel, count, c, v, a, b, aheadTolerance);
         if (!next.found) {
-            return scope.finish(kform_errNotSurrounding);
+            return (kform_errNotSurrounding);
         }
         c = plus(c, kmath_vect{next.t * v.x, next.t * v.y});
         const double r = distance(rel[a], c);
@@ -172,7 +159,7 @@ kStatus inscribedCircle(const kmath_vect* rel, int32_t count, const kmath_vect& 
                 out->contacts.side[k] = kform_sideInner;
             }
             out->iterations = static_cast<int32_t>(step);
-            return scope.finish(0);
+            return (0);
         }
         // Leave along the bisector of the widest gap's ends, into the gap.
         a = tied[gapStart];
@@ -184,7 +171,156 @@ kStatus inscribedCircle(const kmath_vect* rel, int32_t count, const kmath_vect& 
             v = kmath_vect{-v.x, -v.y};
         }
     }
-    return scope.finish(kform_errNotCertified);
+    return (kform_errNotCertified);
+}
+
+// The global search of small profiles: depth first over squares, each
+// bounded by the nearest-point distance at its centre plus its half
+// diagonal (the distance is 1-Lipschitz); a square that cannot beat the best
+// circle, or lies outside the points' hull, is dropped; one small enough
+// starts an ascent, whose certified circle replaces the best when larger.
+constexpr int32_t kGlobalSearchPoints = 1024;
+constexpr int32_t kMostSquares = 1 << 16;
+constexpr int32_t kStackDepth = 4 * 64;
+// Squares below this share of the extent start an ascent.
+constexpr double kSmallestSquare = 1e-6;
+
+struct Square {
+    kmath_vect centre;
+    double half;  // half the side
+};
+
+double nearestDistance(const kmath_vect* rel, int32_t count, const kmath_vect& c) {
+    double best = std::numeric_limits<double>::infinity();
+    for (int32_t j = 0; j < count; ++j) {
+        best = std::min(best, squaredDistance(rel[j], c));
+    }
+    return std::sqrt(best);
+}
+
+// The convex hull counterclockwise (Andrew's monotone chain) as indices into
+// `hull`; `order` is scratch of count entries. Returns the hull's size.
+int32_t convexHull(const kmath_vect* rel, int32_t count, int32_t* order, int32_t* hull) {
+    for (int32_t j = 0; j < count; ++j) {
+        order[j] = j;
+    }
+    std::sort(order, order + count, [&](int32_t a, int32_t b) {
+        return rel[a].x < rel[b].x || (rel[a].x == rel[b].x && rel[a].y < rel[b].y);
+    });
+    int32_t k = 0;
+    const auto turn = [&](int32_t o, int32_t a, int32_t b) { return cross(minus(rel[a], rel[o]), minus(rel[b], rel[o])); };
+    for (int32_t j = 0; j < count; ++j) {
+        while (k >= 2 && turn(hull[k - 2], hull[k - 1], order[j]) <= 0.0) {
+            --k;
+        }
+        hull[k++] = order[j];
+    }
+    for (int32_t j = count - 2, lower = k + 1; j >= 0; --j) {
+        while (k >= lower && turn(hull[k - 2], hull[k - 1], order[j]) <= 0.0) {
+            --k;
+        }
+        hull[k++] = order[j];
+    }
+    return k - 1;
+}
+
+// True when a hull edge has all four corners of the square strictly outside.
+bool outsideHull(const kmath_vect* rel, const int32_t* hull, int32_t hullSize, const Square& s) {
+    for (int32_t e = 0; e < hullSize; ++e) {
+        const kmath_vect a = rel[hull[e]];
+        const kmath_vect edge = minus(rel[hull[(e + 1) % hullSize]], a);
+        bool allOutside = true;
+        for (int corner = 0; corner < 4 && allOutside; ++corner) {
+            const kmath_vect p{s.centre.x + (corner & 1 ? s.half : -s.half), s.centre.y + (corner & 2 ? s.half : -s.half)};
+            allOutside = cross(edge, minus(p, a)) < 0.0;
+        }
+        if (allOutside) {
+            return true;
+        }
+    }
+    return false;
+}
+
+kStatus searchPockets(const kmath_vect* rel, int32_t count, const int32_t* hull, int32_t hullSize, double tol,
+                      double aheadTolerance, const Scratch& scratch, Poll& poll, CircleReference* best) {
+    double minX = rel[0].x, maxX = rel[0].x, minY = rel[0].y, maxY = rel[0].y;
+    for (int32_t j = 1; j < count; ++j) {
+        minX = std::min(minX, rel[j].x);
+        maxX = std::max(maxX, rel[j].x);
+        minY = std::min(minY, rel[j].y);
+        maxY = std::max(maxY, rel[j].y);
+    }
+    const double half = 0.5 * std::max(maxX - minX, maxY - minY);
+    const double smallest = kSmallestSquare * half;
+    Square stack[kStackDepth];
+    int32_t depth = 0;
+    stack[depth++] = Square{{minX + 0.5 * (maxX - minX), minY + 0.5 * (maxY - minY)}, half};
+    int32_t visited = 0;
+    while (depth > 0) {
+        const Square s = stack[--depth];
+        if (++visited > kMostSquares) {
+            return 0;  // the bound does not close (a long stretch of hull boundary): keep the ascent's circle
+        }
+        KORFIT_CHECK(poll.pass(count));
+        const double bound = nearestDistance(rel, count, s.centre) + std::sqrt(2.0) * s.half;
+        if (bound <= best->radius + tol || outsideHull(rel, hull, hullSize, s)) {
+            continue;
+        }
+        if (s.half <= smallest || depth + 4 > kStackDepth) {
+            CircleReference found;
+            const kStatus status = ascend(rel, count, s.centre, tol, aheadTolerance, scratch, poll, &found);
+            if (status == kform_errNotSurrounding || status == kform_errNotCertified) {
+                continue;  // this start leaves the points or finds no certificate
+            }
+            KORFIT_CHECK(status);
+            if (found.radius > best->radius + tol) {
+                found.iterations += best->iterations;
+                *best = found;
+            }
+            continue;
+        }
+        const double q = 0.5 * s.half;
+        for (int corner = 0; corner < 4; ++corner) {
+            stack[depth++] = Square{{s.centre.x + (corner & 1 ? q : -q), s.centre.y + (corner & 2 ? q : -q)}, q};
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+kStatus inscribedCircle(const kmath_vect* rel, int32_t count, const kmath_vect& start, double tol,
+                        CircleReference* out) {
+    korfit::CleanupScope<3> scope;
+    kstd_vector32 tiedVector;
+    kstd_vectord angleVector;
+    KORFIT_TRY(scope, kstd_vector32_construct(&tiedVector, count));
+    scope.add<kstd_vector32_destruct>(0, kmath_cleanupAlways, &tiedVector);
+    KORFIT_TRY(scope, kstd_vectord_construct(&angleVector, count));
+    scope.add<kstd_vectord_destruct>(1, kmath_cleanupAlways, &angleVector);
+    Scratch scratch{nullptr, nullptr};
+    KORFIT_TRY(scope, kstd_vector32_getBegin(&tiedVector, &scratch.tied));
+    KORFIT_TRY(scope, kstd_vectord_getBegin(&angleVector, &scratch.angles));
+
+    double extent = 0.0;
+    for (int32_t j = 0; j < count; ++j) {
+        extent = std::max(extent, std::max(std::fabs(rel[j].x), std::fabs(rel[j].y)));
+    }
+    const double aheadTolerance = kAheadUlps * kEpsilon * extent;
+    Poll poll;
+    KORFIT_TRY(scope, ascend(rel, count, start, tol, aheadTolerance, scratch, poll, out));
+    if (count > kGlobalSearchPoints) {
+        return scope.finish(0);
+    }
+    // Small profiles: a branch-and-bound over the box of the points proves
+    // that no other pocket holds a larger empty circle, or finds it.
+    kstd_vector32 hullVector;
+    KORFIT_TRY(scope, kstd_vector32_construct(&hullVector, 2 * count + 1));
+    scope.add<kstd_vector32_destruct>(2, kmath_cleanupAlways, &hullVector);
+    int32_t* hull = nullptr;
+    KORFIT_TRY(scope, kstd_vector32_getBegin(&hullVector, &hull));
+    const int32_t hullSize = convexHull(rel, count, scratch.tied, hull);
+    return scope.finish(searchPockets(rel, count, hull, hullSize, tol, aheadTolerance, scratch, poll, out));
 }
 
 }  // namespace korform

@@ -166,23 +166,30 @@ KORFORM_API kStatus kform_roundnessResult_destruct(kform_roundnessResult* result
  *    checks all points once per round, so the cost is O(N) per round plus
  *    O(m) per exchange on m active points; rounds and exchanges are few on
  *    roundness profiles (iterations reports the exchanges).
- *  - kform_mici: an ascent along the edges of the active subset's
- *    nearest-point Voronoi diagram from the same start: from each empty
- *    circle the centre moves along the bisector of two contacts, away from
- *    the third, until a further point touches; it stops when the contacts
- *    span the centre. Cost as for kform_mzci.
+ *  - kform_mici: an ascent along the edges of the nearest-point Voronoi
+ *    diagram from the same start: from each empty circle the centre moves
+ *    along the bisector of two contacts, away from the third, until a
+ *    further point touches; it stops when the contacts span the centre. One
+ *    O(N) pass per step; steps grow slowly with N (iterations reports
+ *    them). Profiles of at most 1024 points are then searched globally: a
+ *    branch-and-bound over squares of the points' box (the nearest-point
+ *    distance at a square's centre plus its half diagonal bounds the square;
+ *    squares outside the hull or unable to beat the best circle are
+ *    dropped, small ones start further ascents), so that a larger empty
+ *    circle in another pocket of the profile is found; O(N) per square, a
+ *    few hundred squares on roundness profiles.
  * The exchange and the ascent end at a reference whose certificate holds
  * (first-order optimality; for MCCI also global, the problem being convex).
  * On roundness profiles, whose deviations are small next to the radius (the
  * zone's width is then nearly convex and the nearest-point distance nearly
  * concave in the centre), that is the global optimum, as the tests check
  * against brute force over all triples and quadruples of points, full
- * circles and open arcs alike. On sparse profiles with lobes of several
- * percent of the radius the MICI ascent can end in a pocket of the profile:
+ * circles and open arcs alike. Beyond 1024 points the MICI is the ascent's:
+ * on a profile with concave stretches (deep lobes) it can end in a pocket,
  * an empty circle that no small move enlarges (its certificate holds) but
- * not the largest; and the MZCI exchange on short arcs with such lobes can
- * end without a certificate (kform_errNotCertified), never with a wrong
- * zone.
+ * not the largest. The MZCI exchange on short arcs with lobes of several
+ * percent of the radius can end without a certificate
+ * (kform_errNotCertified), never with a wrong zone.
  *
  * On success every field of the record is written (the uncertainties and the
  * covariance are 0 for references other than kform_lsci) and every figure is

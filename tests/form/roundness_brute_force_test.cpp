@@ -148,3 +148,28 @@ TEST(RoundnessBruteForce, SweepOfSmallProfiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sparse profiles with lobes of 5 to 15 % of the radius, where the
+// nearest-point distance has several local maxima (pockets): the inscribed
+// circle must still be the largest, the zone the narrowest.
+TEST(RoundnessBruteForce, StronglyLobedSparseProfiles) {
+    for (const uint32_t seed : {1u, 17u, 22u, 40u, 43u, 47u}) {
+        for (const double arc : {4.5, 2.0 * 3.141592653589793}) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + " arc " + std::to_string(arc));
+            const int n = 8 + static_cast<int>(seed % 20);
+            const auto points = korform_test::lobedProfile(n, 1.0, 0.05 + 0.002 * seed, 0.01, seed, arc);
+            kform_roundnessResult r;
+            ASSERT_EQ(korform_test::roundness(points, kform_mici, &r), 0);
+            const auto inscribed = korform_test::bruteForceInscribed(points, 8 * kEps);
+            EXPECT_NEAR(r.radius, static_cast<double>(inscribed.inner), 1e-13);
+            EXPECT_TRUE(korform_test::verified(points, r));
+            ASSERT_EQ(korform_test::roundness(points, kform_mzci, &r), 0);
+            const auto zone = korform_test::bruteForceMinimumZone(points);
+            EXPECT_NEAR(r.ront, static_cast<double>(zone.outer - zone.inner), 1e-13);
+        }
+    }
+}
+
+}  // namespace

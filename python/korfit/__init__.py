@@ -1,7 +1,8 @@
 """korfit: 2-D geometric fitting.
 
 Fit lines, circles, ellipses and parabolas to points, and transforms to
-corresponding points or lines. Points are any (N, 2) array-like of real
+corresponding points or lines; evaluate the roundness and straightness of
+profiles (roundness, straightness). Points are any (N, 2) array-like of real
 numbers; a C-contiguous float64 array is read in place. The data come first
 and positional, every option is keyword-only; point sets go source first
 (src, dst); angles are in radians.
@@ -31,8 +32,18 @@ from ._core import (  # noqa: F401
     fit_parabola,
     fit_point_to_line,
     fit_point_to_point,
+    roundness,
+    straightness,
 )
-from ._results import CircleFit, EllipseFit, LineFit, ParabolaFit, TransformFit  # noqa: F401
+from ._results import (  # noqa: F401
+    CircleFit,
+    EllipseFit,
+    LineFit,
+    ParabolaFit,
+    RoundnessFit,
+    StraightnessFit,
+    TransformFit,
+)
 from ._batch import fit_many  # noqa: F401
 
 FitError.__module__ = "korfit"
@@ -45,6 +56,8 @@ __all__ = [
     "LineFit",
     "ParabolaFit",
     "PointToLineAccumulator",
+    "RoundnessFit",
+    "StraightnessFit",
     "TransformFit",
     "__version__",
     "fit_circle",
@@ -55,4 +68,6 @@ __all__ = [
     "fit_parabola",
     "fit_point_to_line",
     "fit_point_to_point",
+    "roundness",
+    "straightness",
 ]

@@ -54,9 +54,8 @@ def _array(index: int, doc: str, make: Callable[[tuple], np.ndarray] | None = No
     return property(read, doc=doc)
 
 
-def _indices(index: int) -> property:
-    return property(lambda self: _frozen(np.array(_get(self, index), dtype=np.intp)),
-                    doc="indices of the points left out (NumPy int array; empty when none)")
+def _indices(index: int, doc: str = "indices of the points left out (NumPy int array; empty when none)") -> property:
+    return property(lambda self: _frozen(np.array(_get(self, index), dtype=np.intp)), doc=doc)
 
 
 _ACCEPTED_DOC = "True when rms < threshold"
@@ -69,6 +68,8 @@ class _Result(tuple):
     _fields: ClassVar[tuple[str, ...]] = ()
     # fields stored as the six affine coefficients, shown as 3 x 3 matrices
     _matrices: ClassVar[tuple[str, ...]] = ()
+    # fields stored as the n * n entries of a square matrix, row by row
+    _squares: ClassVar[tuple[str, ...]] = ()
 
     def _params(self) -> tuple:
         raise NotImplementedError
@@ -94,9 +95,16 @@ class _Result(tuple):
     __hash__ = tuple.__hash__
 
     def _asdict(self) -> dict[str, Any]:
-        """Every field by name, as plain floats, bools, ints and lists (JSON-ready; matrices 3 x 3)."""
-        return {name: _plain_matrix(_get(self, i)) if name in self._matrices else _plain(_get(self, i))
-                for i, name in enumerate(self._fields)}
+        """Every field by name, as plain floats, bools, ints, strs and lists (JSON-ready; matrices nested)."""
+        return {name: self._plain_field(name, _get(self, i)) for i, name in enumerate(self._fields)}
+
+    def _plain_field(self, name: str, value: Any) -> Any:
+        if name in self._matrices:
+            return _plain_matrix(value)
+        if name in self._squares:
+            size = math.isqrt(len(value))
+            return [list(value[row * size:(row + 1) * size]) for row in range(size)]
+        return _plain(value)
 
     def __repr__(self) -> str:
         fields = ", ".join(f"{name}={value!r}" for name, value in self._asdict().items())
@@ -272,8 +280,74 @@ class TransformFit(_Result):
         return np.stack([m00 * x + m01 * y + tx, m10 * x + m11 * y + ty], axis=-1)
 
 
-for _class in (LineFit, CircleFit, EllipseFit, ParabolaFit, TransformFit):
+def _square(values: tuple) -> np.ndarray:
+    size = math.isqrt(len(values))
+    return _frozen(np.array(values, dtype=float).reshape(size, size))
+
+
+class RoundnessFit(_Result):
+    """Result of roundness: a reference circle of a profile and the roundness figures from it.
+
+    Unpacks as ``cx, cy, r = fit``.
+    """
+
+    __slots__ = ()
+    _fields = ("reference", "center", "radius", "inner_radius", "outer_radius", "ront", "ronp", "ronv", "ronq",
+               "contacts", "contact_sides", "u_center", "u_radius", "covariance", "point_count", "iterations")
+    _squares = ("covariance",)
+    reference = _value(0, "the reference circle: 'ls', 'mz', 'mi' or 'mc'")
+    center = _array(1, "the reference centre (x, y)")
+    radius = _value(2, "the reference radius (minimum zone: the mean of inner_radius and outer_radius)")
+    inner_radius = _value(3, "minimum zone: the inner circle; otherwise the least distance of a point from center")
+    outer_radius = _value(4, "minimum zone: the outer circle; otherwise the largest distance of a point from center")
+    ront = _value(5, "RONt, peak to valley: outer_radius - inner_radius")
+    ronp = _value(6, "RONp, the deepest peak: outer_radius - radius")
+    ronv = _value(7, "RONv, the deepest valley: radius - inner_radius")
+    ronq = _value(8, "RONq, the RMS of the radial deviations from radius (weighted with weights)")
+    contacts = _indices(9, "indices of the points that fix the reference, counterclockwise (none for 'ls')")
+    contact_sides = _indices(10, "per contact: +1 on the outer circle, -1 on the inner")
+    u_center = _array(11, "standard uncertainties of center ('ls'; 0 otherwise)")
+    u_radius = _value(12, "standard uncertainty of radius ('ls'; 0 otherwise)")
+    covariance = _array(13, "3 x 3 covariance of (cx, cy, r) from the residuals ('ls'; 0 otherwise)", _square)
+    point_count = _value(14, "the number of points evaluated (with weights: of positive weight)")
+    iterations = _value(15, "the search's work: exchanges, ascent steps, circle updates or Gauss-Newton steps")
+
+    def _params(self) -> tuple:
+        center = _get(self, 1)
+        return (center[0], center[1], _get(self, 2))
+
+
+class StraightnessFit(_Result):
+    """Result of straightness: a reference line of a profile and the straightness figures from it.
+
+    Unpacks as ``angle, offset = fit``.
+    """
+
+    __slots__ = ()
+    _fields = ("reference", "direction", "offset", "angle", "strt", "strp", "strv", "strq", "contacts",
+               "contact_sides", "u_angle", "u_offset", "covariance", "point_count")
+    _squares = ("covariance",)
+    reference = _value(0, "the reference line: 'ls' or 'mz'")
+    direction = _array(1, "unit direction (c, s) of the line c*y - s*x = d")
+    offset = _value(2, "d, the signed distance of the line from the origin")
+    angle = _value(3, "direction angle of (c, s) in radians, in (-pi, pi]")
+    strt = _value(4, "STRt = strp + strv")
+    strp = _value(5, "STRp, the largest deviation on the normal's side")
+    strv = _value(6, "STRv, the largest deviation on the other side")
+    strq = _value(7, "STRq, the RMS of the deviations")
+    contacts = _indices(8, "indices of the points on the minimum zone's two lines, in order along the line")
+    contact_sides = _indices(9, "per contact: +1 on the normal's side of the band, -1 on the other")
+    u_angle = _value(10, "standard uncertainty of angle ('ls'; 0 otherwise)")
+    u_offset = _value(11, "standard uncertainty of offset ('ls'; 0 otherwise)")
+    covariance = _array(12, "2 x 2 covariance of (angle, offset) ('ls'; 0 otherwise)", _square)
+    point_count = _value(13, "the number of points evaluated")
+
+    def _params(self) -> tuple:
+        return (_get(self, 3), _get(self, 2))
+
+
+for _class in (LineFit, CircleFit, EllipseFit, ParabolaFit, TransformFit, RoundnessFit, StraightnessFit):
     _class.__module__ = "korfit"
 
 _core._register_result_types(line=LineFit, circle=CircleFit, ellipse=EllipseFit, parabola=ParabolaFit,
-                             transform=TransformFit)
+                             transform=TransformFit, roundness=RoundnessFit, straightness=StraightnessFit)

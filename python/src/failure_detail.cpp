@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fit_error.h"
+#include "korform/status.h"
 
 namespace korfit_python {
 namespace {
@@ -28,7 +29,8 @@ int32_t distinctCount(const kmath_vect* points, int32_t count) {
 bool isInputStatus(kStatus status) {
     return status == kmath_errDegenerate || status == kmath_errTooFewPoints || status == kmath_errUnderdetermined ||
            status == kmath_errMatrixSingular || status == kmath_errNotConverged || status == kmath_errNegativeWeight ||
-           status == kmath_errFailure;
+           status == kmath_errFailure || status == kform_errTooFewPoints || status == kform_errCoincident ||
+           status == kform_errNonFinite || status == kform_errNegativeWeight;
 }
 
 }  // namespace
@@ -50,7 +52,7 @@ std::string failureDetail(kStatus status, const FitInput& input) {
             if (!std::isfinite(w)) {
                 return "weights: entry " + std::to_string(i) + " is not finite";
             }
-            if (w < 0.0 && status == kmath_errNegativeWeight) {
+            if (w < 0.0 && (status == kmath_errNegativeWeight || status == kform_errNegativeWeight)) {
                 return "weights: entry " + std::to_string(i) + " is " + number(w) + ", below 0";
             }
             sum += w;

@@ -5,6 +5,8 @@
 #include <pybind11/eval.h>
 #include <string>
 
+#include "korform/status.h"
+
 namespace py = pybind11;
 
 namespace korfit_python {
@@ -47,6 +49,16 @@ constexpr StatusText kStatusTexts[] = {
     {kmath_errMatrixDimensions, "kmath_errMatrixDimensions", "matrix shapes do not match"},
     {kmath_errMatrixSingular, "kmath_errMatrixSingular", "the linear system is singular or too ill-conditioned"},
     {kmath_errNotConverged, "kmath_errNotConverged", "an iteration did not produce a finite result"},
+    {kform_errTooFewPoints, "kform_errTooFewPoints", "too few points for the reference"},
+    {kform_errCoincident, "kform_errCoincident", "every point is the same"},
+    {kform_errNotSurrounding, "kform_errNotSurrounding", "the points surround no centre (maximum inscribed circle)"},
+    {kform_errNonFinite, "kform_errNonFinite", "a coordinate or a weight is NaN or infinite"},
+    {kform_errBadReference, "kform_errBadReference", "the reference is out of range"},
+    {kform_errNegativeWeight, "kform_errNegativeWeight", "a weight is below zero"},
+    {kform_errCollinear, "kform_errCollinear", "the points lie on one line"},
+    {kform_errOutOfRange, "kform_errOutOfRange", "a figure overflows"},
+    {kform_errNotCertified, "kform_errNotCertified", "the search ended without its certificate of optimality"},
+    {kform_errWeightsNotSupported, "kform_errWeightsNotSupported", "weights are taken by the least-squares reference only"},
 };
 
 const StatusText* findStatus(kStatus status) {

@@ -15,7 +15,7 @@ PYBIND11_MODULE(_core, module) {
         "korfit: 2-D geometric fitting.\n"
         "\n"
         "Fit lines, circles, ellipses and parabolas to points, and transforms to\n"
-        "corresponding points or lines. Points are any (N, 2) array-like of real\n"
+        "corresponding points or lines; evaluate roundness and straightness. Points are any (N, 2) array-like of real\n"
         "numbers; a C-contiguous float64 array is read in place. Every fit releases\n"
         "the GIL, so fits on distinct data run in parallel from Python threads.\n"
         "\n"
@@ -34,4 +34,5 @@ PYBIND11_MODULE(_core, module) {
     korfit_python::definePointToPointFit(module);
     korfit_python::definePointToLineFit(module);
     korfit_python::defineFitMany(module);
+    korfit_python::defineFormEvaluation(module);
 }

@@ -11,8 +11,8 @@ namespace {
 PyObject* resultTypes[static_cast<int>(ResultType::Count)] = {};
 
 void registerResultTypes(py::object line, py::object circle, py::object ellipse, py::object parabola,
-                         py::object transform) {
-    const py::object types[] = {line, circle, ellipse, parabola, transform};
+                         py::object transform, py::object roundness, py::object straightness) {
+    const py::object types[] = {line, circle, ellipse, parabola, transform, roundness, straightness};
     for (int i = 0; i < static_cast<int>(ResultType::Count); ++i) {
         if (!PyType_Check(types[i].ptr())) {
             throw py::type_error("_register_result_types: expected classes");
@@ -26,7 +26,8 @@ void registerResultTypes(py::object line, py::object circle, py::object ellipse,
 
 void defineResultRegistry(py::module_& module) {
     module.def("_register_result_types", &registerResultTypes, "Set by korfit._results at import.",
-               py::arg("line"), py::arg("circle"), py::arg("ellipse"), py::arg("parabola"), py::arg("transform"));
+               py::arg("line"), py::arg("circle"), py::arg("ellipse"), py::arg("parabola"), py::arg("transform"),
+               py::arg("roundness"), py::arg("straightness"));
 }
 
 py::object makeResult(ResultType type, const py::tuple& values) {

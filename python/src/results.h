@@ -14,9 +14,10 @@
 namespace korfit_python {
 
 // The result classes, in the order korfit._results registers them.
-enum class ResultType { Line, Circle, Ellipse, Parabola, Transform, Count };
+enum class ResultType { Line, Circle, Ellipse, Parabola, Transform, Roundness, Straightness, Count };
 
-// Registers _core._register_result_types(line, circle, ellipse, parabola, transform).
+// Registers _core._register_result_types(line, circle, ellipse, parabola, transform,
+// roundness, straightness).
 void defineResultRegistry(pybind11::module_& module);
 
 // An instance of the class of `type` holding `values`.

@@ -13,6 +13,8 @@ FUNCTIONS = {
     "fit_circle": ["points", "weights", "ignore", "radius", "method", "refine", "threshold"],
     "fit_ellipse": ["points", "ignore", "threshold"],
     "fit_ellipse_fixed": ["int_points", "threshold"],
+    "roundness": ["points", "reference", "weights"],
+    "straightness": ["points", "reference"],
 }
 
 

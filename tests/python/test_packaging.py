@@ -1,4 +1,4 @@
-"""The package builds as a wheel offline, with the libraries inside, and installs into a venv.
+"""The package builds as a wheel offline, with the three libraries inside, and installs into a venv.
 
 Builds the whole library (Release) through pyproject.toml in a copy of the
 source tree, so it takes a while: it is the path `pip install .` takes too.
@@ -34,6 +34,7 @@ assert importlib.metadata.version("korfit") == korfit.__version__, importlib.met
 assert korfit.__file__.startswith(sys.argv[1]), korfit.__file__
 cx, cy, r = korfit.fit_circle(np.array([[1.0, 0.0], [0.0, 1.0], [-1.0, 0.0], [0.0, -1.0]]) * 2 + 5)
 assert abs(cx - 5) < 1e-12 and abs(cy - 5) < 1e-12 and abs(r - 2) < 1e-12
+assert abs(korfit.roundness(np.array([[1.0, 0.0], [0.0, 1.0], [-1.0, 0.0], [0.0, -1.0]]), reference="mc").radius - 1) < 1e-12
 print(korfit.__version__)
 """
 
@@ -55,7 +56,7 @@ def test_wheel_carries_the_libraries_and_installs_into_a_venv(tmp_path):
     assert len(wheels) == 1
     names = set(zipfile.ZipFile(wheels[0]).namelist())
     for expected in ("korfit/__init__.py", "korfit/__init__.pyi", "korfit/py.typed", "korfit/libkorfit.so.1",
-                     "korfit/libkorrt.so.1"):
+                     "korfit/libkorrt.so.1", "korfit/libkorform.so.1"):
         assert expected in names, sorted(names)
     assert any(name.startswith("korfit/_core.") and name.endswith(".so") for name in names), sorted(names)
 

@@ -22,7 +22,8 @@ def test_stubs_name_every_public_function_and_result_attribute():
     for name in korfit.__all__:
         if name != "__version__":
             assert re.search(rf"^(def|class) {name}\b", stub, re.MULTILINE), name
-    for cls in (korfit.LineFit, korfit.CircleFit, korfit.EllipseFit, korfit.ParabolaFit, korfit.TransformFit):
+    for cls in (korfit.LineFit, korfit.CircleFit, korfit.EllipseFit, korfit.ParabolaFit, korfit.TransformFit,
+                korfit.RoundnessFit, korfit.StraightnessFit):
         body = stub.split(f"class {cls.__name__}(")[1].split("\nclass ")[0]
         public = [name for name, value in vars(cls).items() if isinstance(value, property)]
         for attribute in list(cls._fields) + public:

@@ -31,4 +31,6 @@ def batch(points: npt.NDArray[np.float64], offsets: npt.NDArray[np.int64]) -> np
         korfit.fit_ellipse(points, threshold=0.5)
     except korfit.FitError as error:
         print(error.status_name, error.status)
-    return columns["rms"] + line.rms + parabola.coefficient
+    zone = korfit.roundness(points, reference="mz")
+    band = korfit.straightness(points, reference="ls")
+    return columns["rms"] + line.rms + parabola.coefficient + zone.ront + band.strt + band.u_angle

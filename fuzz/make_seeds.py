@@ -542,9 +542,19 @@ def form_seeds(reads, straight=False):
     return seeds
 
 
+# Found by fuzzing: three near points and a far one (each repeated) whose
+# weighted least-squares circle runs off towards a line; the Gauss-Newton
+# steps stopped short and left a radius beyond every point (RONp < 0).
+FORM_WEIGHTED_REGRESSIONS = {
+    "runaway_circle_radius_beyond_points": pairwise_input(
+        ("weights",), [(0.0, -7.25), (11.5, -0.25), 0, 0, 0, 0, (-0.25, 0.0), 1, 0,
+                       (1e6, 1e6), 9, 9, 9, 9, 9, 9],
+        weights=[1e6] * 16),
+}
+
 SEEDS.update({
     "kform_roundnessFit": (form_seeds(()), {}),
-    "kform_roundnessFitWeighted": (form_seeds(("weights",)), {}),
+    "kform_roundnessFitWeighted": (form_seeds(("weights",)), FORM_WEIGHTED_REGRESSIONS),
     "kform_straightnessFit": (form_seeds((), straight=True), {}),
 })
 

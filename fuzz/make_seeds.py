@@ -552,8 +552,16 @@ FORM_WEIGHTED_REGRESSIONS = {
         weights=[1e6] * 16),
 }
 
+# Found by fuzzing: a profile whose narrowest zone lies towards a line; the
+# compass search for a second start followed its centre without end.
+FORM_REGRESSIONS = {
+    "zone_centre_runs_off": pairwise_input(
+        (), [(1.5, 0.25), (2.0, 0.0), (2.5, -0.25), (3.0, -4.5), (0.25, 2.0), 1, (-0.25, 8.5), 4] + [0] * 16,
+        mode=1),
+}
+
 SEEDS.update({
-    "kform_roundnessFit": (form_seeds(()), {}),
+    "kform_roundnessFit": (form_seeds(()), FORM_REGRESSIONS),
     "kform_roundnessFitWeighted": (form_seeds(("weights",)), FORM_WEIGHTED_REGRESSIONS),
     "kform_straightnessFit": (form_seeds((), straight=True), {}),
 })

@@ -29,6 +29,10 @@ std::string dtypeText(const py::array& array) {
 // numpy.asarray(object), with its failures (ragged nesting, objects that are
 // no sequence of numbers) reported against the argument.
 py::array asArray(py::handle object, const char* name, const char* expected) {
+    // an ndarray as it is: numpy.asarray would hand back the same object
+    if (Py_TYPE(object.ptr()) == py::detail::npy_api::get().PyArray_Type_) {
+        return py::reinterpret_borrow<py::array>(object);
+    }
     try {
         return py::module_::import("numpy").attr("asarray")(object);
     } catch (py::error_already_set& error) {

@@ -11,5 +11,6 @@ void defineEllipseFit(pybind11::module_& module);
 void defineParabolaFit(pybind11::module_& module);
 void definePointToPointFit(pybind11::module_& module);
 void definePointToLineFit(pybind11::module_& module);
+void defineFormEvaluation(pybind11::module_& module);
 
 }  // namespace korfit_python

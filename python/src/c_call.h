@@ -8,6 +8,7 @@
 #include <pybind11/pybind11.h>
 
 #include "fit_error.h"
+#include "signal_watch.h"
 #include "korfit/korfit.h"
 
 namespace korfit_python {
@@ -72,13 +73,23 @@ using PointVector = RuntimeVector<kstd_vector_kmath_vect, kmath_vect, kstd_vecto
 using DoubleVector =
     RuntimeVector<kstd_vectord, double, kstd_vectord_construct, kstd_vectord_getBegin, kstd_vectord_destruct>;
 
-// Runs a C call without the GIL, so that fits on other threads run meanwhile.
-// The call must touch no Python object; the arrays it reads are kept alive
-// by the caller's references.
+// Runs a C call without the GIL, so that fits on other threads run meanwhile,
+// and stoppable by Ctrl-C: when a signal handler raises during the call, the
+// fit stops at its next poll, everything it holds released, and that
+// exception propagates. The call must touch no Python object; the arrays it
+// reads are kept alive by the caller's references.
 template <class Call>
 kStatus withoutGil(Call&& call) {
-    pybind11::gil_scoped_release released;
-    return std::forward<Call>(call)();
+    SignalWatch watch;
+    kStatus status = 0;
+    {
+        pybind11::gil_scoped_release released;
+        status = std::forward<Call>(call)();
+    }
+    if (watch.interrupted()) {
+        throw pybind11::error_already_set();
+    }
+    return status;
 }
 
 }  // namespace korfit_python

@@ -1,25 +1,21 @@
 // korfit.fit_circle over kmath_circleFit and kmath_circleFitWeighted.
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "array_input.h"
+#include "batch.h"
 #include "bindings.h"
 #include "c_call.h"
+#include "failure_detail.h"
+#include "fast_call.h"
 #include "results.h"
 
 namespace py = pybind11;
 
 namespace korfit_python {
 namespace {
-
-struct CircleFit {
-    py::array center;
-    double radius = 0.0;
-    double rms = 0.0;
-    bool accepted = false;
-    py::array ignored;
-};
 
 using CircleRecord =
     ResultRecord<kmath_circleFitResult, kmath_circleFitResult_construct, kmath_circleFitResult_destruct>;
@@ -45,10 +41,8 @@ int32_t methodOf(const std::string& name) {
                           "got '" + name + "'");
 }
 
-CircleFit fitCircle(py::object pointsObject, py::object weightsObject, int64_t ignore, py::object radius,
-                    const std::string& method, bool refine, double threshold) {
-    const PointArray points = toPoints(pointsObject, "points");
-    const WeightArray weights = toWeights(weightsObject, points.count, "weights");
+kmath_circleFitParams circleParams(int64_t ignore, py::handle radius, const std::string& method, bool refine,
+                                   double threshold) {
     kmath_circleFitParams params;
     kmath_circleFitParams_init(&params);
     params.ignoreCount = toInt32(ignore, "ignore");
@@ -59,23 +53,37 @@ CircleFit fitCircle(py::object pointsObject, py::object weightsObject, int64_t i
         params.mode = 1;
         params.fixedRadius = toReal(radius, "radius");
     }
+    return params;
+}
+
+py::object fitCircle(const CallArguments& arguments) {
+    const PointArray points = toPoints(arguments[0], "points");
+    const WeightArray weights = toWeights(arguments[1] ? arguments[1] : py::none(), points.count, "weights");
+    const kmath_circleFitParams params = circleParams(
+        integerOr(arguments[2], "ignore", 0), arguments[3] ? arguments[3] : py::none(),
+        arguments[4] ? textOption(arguments[4], "method") : std::string("kasa"), flagOr(arguments[5], "refine", false),
+        realOr(arguments[6], "threshold", INFINITY));
+    const FitInput input{points.data, points.count, "points", weights.data, params.ignoreCount + 3, 3};
 
     CircleRecord result("kmath_circleFitResult_construct");
     if (weights.data == nullptr) {
         raiseIfFailed(withoutGil([&] { return kmath_circleFit(points.data, points.count, &params, result.get()); }),
-                      "kmath_circleFit");
+                      "kmath_circleFit", input);
     } else {
         raiseIfFailed(withoutGil([&] {
                           return kmath_circleFitWeighted(points.data, points.count, weights.data, &params,
                                                          result.get());
                       }),
-                      "kmath_circleFitWeighted");
+                      "kmath_circleFitWeighted", input);
     }
-    return CircleFit{frozenVector(result->center.x, result->center.y), result->radius, result->rms,
-                     result->accepted != 0, frozenIndices(result->ignoredIndices)};
+    return makeResult(ResultType::Circle, py::make_tuple(pairOf(result->center.x, result->center.y),
+                                                         result->radius, result->rms, result->accepted != 0,
+                                                         indicesOf(result->ignoredIndices)));
 }
 
-constexpr const char* kFitCircleDoc = R"(Fit a circle to points.
+constexpr const char* kFitCircleDoc = R"(fit_circle(points, *, weights=None, ignore=0, radius=None, method='kasa', refine=False, threshold=inf) -> CircleFit
+
+Fit a circle to points.
 
   points     (N, 2) array-like of x, y; a C-contiguous float64 array is read in place
   weights    N weights >= 0, one per point (default None: unweighted); cannot be
@@ -111,22 +119,60 @@ with ignore), kmath_errNegativeWeight, kmath_errDegenerate (collinear or
 coincident points). TypeError or ValueError when points is not an (N, 2) array
 of real numbers, the weights do not match, or method is unknown.)";
 
+class CircleBatch final : public BatchFit {
+public:
+    explicit CircleBatch(const kmath_circleFitParams& params) : params_(params) {}
+    std::vector<BatchColumn> columns() const override { return {{"center", 2}, {"radius", 1}, {"rms", 1}}; }
+    bool reportsIgnored() const override { return true; }
+    bool takesWeights() const override { return true; }
+    std::unique_ptr<BatchWorker> worker() const override { return std::make_unique<Worker>(params_); }
+
+private:
+    class Worker final : public BatchWorker {
+    public:
+        explicit Worker(const kmath_circleFitParams& params)
+            : params_(params), record_("kmath_circleFitResult_construct") {}
+        kStatus fit(const kmath_vect* points, int32_t count, const double* weights, BatchRow& row) override {
+            const kStatus status = weights == nullptr
+                                       ? kmath_circleFit(points, count, &params_, record_.get())
+                                       : kmath_circleFitWeighted(points, count, weights, &params_, record_.get());
+            if (status < 0) {
+                return status;
+            }
+            row.values[0] = record_->center.x;
+            row.values[1] = record_->center.y;
+            row.values[2] = record_->radius;
+            row.values[3] = record_->rms;
+            row.accepted = record_->accepted != 0;
+            appendIndices(record_->ignoredIndices, row.ignored);
+            return status;
+        }
+
+    private:
+        kmath_circleFitParams params_;
+        CircleRecord record_;
+    };
+
+    kmath_circleFitParams params_;
+};
+
 }  // namespace
 
-void defineCircleFit(py::module_& module) {
-    py::class_<CircleFit>(module, "CircleFit", "Result of fit_circle: centre, radius, residual, points left out.")
-        .def_readonly("center", &CircleFit::center, "centre (x, y)")
-        .def_readonly("radius", &CircleFit::radius, "radius")
-        .def_readonly("rms", &CircleFit::rms, "RMS radial distance of the kept points (weighted with weights)")
-        .def_readonly("accepted", &CircleFit::accepted, kAcceptedDoc)
-        .def_readonly("ignored", &CircleFit::ignored, kIgnoredDoc)
-        .def("__repr__", [](py::handle self) {
-            return reprOf(self, "CircleFit", {"center", "radius", "rms", "accepted", "ignored"});
-        });
+std::unique_ptr<BatchFit> makeCircleBatch(BatchOptions& options) {
+    const int64_t ignore = options.integer("ignore", 0);
+    const py::object radius = options.object("radius");
+    const std::string method = options.text("method", "kasa");
+    const bool refine = options.flag("refine", false);
+    const double threshold = options.real("threshold", INFINITY);
+    return std::make_unique<CircleBatch>(circleParams(ignore, radius, method, refine, threshold));
+}
 
-    module.def("fit_circle", &fitCircle, kFitCircleDoc, py::arg("points"), py::arg("weights") = py::none(),
-               py::arg("ignore") = 0, py::arg("radius") = py::none(), py::arg("method") = "kasa",
-               py::arg("refine") = false, py::arg("threshold") = INFINITY);
+KORFIT_FAST_ENTRY(fitCircleEntry, fitCircle, "fit_circle", 1, "points", "weights", "ignore", "radius", "method",
+                  "refine", "threshold")
+
+void defineCircleFit(py::module_& module) {
+    static PyMethodDef definition = fastMethod("fit_circle", fitCircleEntry, kFitCircleDoc);
+    defineFast(module, &definition);
 }
 
 }  // namespace korfit_python

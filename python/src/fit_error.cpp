@@ -5,6 +5,8 @@
 #include <pybind11/eval.h>
 #include <string>
 
+#include "korform/status.h"
+
 namespace py = pybind11;
 
 namespace korfit_python {
@@ -47,6 +49,16 @@ constexpr StatusText kStatusTexts[] = {
     {kmath_errMatrixDimensions, "kmath_errMatrixDimensions", "matrix shapes do not match"},
     {kmath_errMatrixSingular, "kmath_errMatrixSingular", "the linear system is singular or too ill-conditioned"},
     {kmath_errNotConverged, "kmath_errNotConverged", "an iteration did not produce a finite result"},
+    {kform_errTooFewPoints, "kform_errTooFewPoints", "too few points for the reference"},
+    {kform_errCoincident, "kform_errCoincident", "every point is the same"},
+    {kform_errNotSurrounding, "kform_errNotSurrounding", "the points surround no centre (maximum inscribed circle)"},
+    {kform_errNonFinite, "kform_errNonFinite", "a coordinate or a weight is NaN or infinite"},
+    {kform_errBadReference, "kform_errBadReference", "the reference is out of range"},
+    {kform_errNegativeWeight, "kform_errNegativeWeight", "a weight is below zero"},
+    {kform_errCollinear, "kform_errCollinear", "the points lie on one line"},
+    {kform_errOutOfRange, "kform_errOutOfRange", "a figure overflows"},
+    {kform_errNotCertified, "kform_errNotCertified", "the search ended without its certificate of optimality"},
+    {kform_errWeightsNotSupported, "kform_errWeightsNotSupported", "weights are taken by the least-squares reference only"},
 };
 
 const StatusText* findStatus(kStatus status) {
@@ -102,14 +114,23 @@ void raiseIfFailed(kStatus status, const char* function) {
     if (status >= 0) {
         return;
     }
+    raiseFitError(status, function, "");
+}
+
+void raiseFitError(kStatus status, const char* function, const std::string& detail) {
     const StatusText* text = findStatus(status);
     const char* name = text != nullptr ? text->name : "unknown";
     char code[32];
     std::snprintf(code, sizeof code, "0x%08" PRIX32, static_cast<uint32_t>(status));
-    std::string message = std::string(function) + " failed with " + name + " (" + code + ")";
-    if (text != nullptr) {
-        message += ": ";
-        message += text->meaning;
+    std::string message;
+    if (!detail.empty()) {
+        message = detail + " (" + function + " failed with " + name + ", " + code + ")";
+    } else {
+        message = std::string(function) + " failed with " + name + " (" + code + ")";
+        if (text != nullptr) {
+            message += ": ";
+            message += text->meaning;
+        }
     }
     py::object error = py::reinterpret_borrow<py::object>(fitErrorClass)(message, status, name, function);
     PyErr_SetObject(fitErrorClass, error.ptr());

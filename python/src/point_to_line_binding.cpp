@@ -9,6 +9,8 @@
 #include "array_input.h"
 #include "bindings.h"
 #include "c_call.h"
+#include "failure_detail.h"
+#include "fast_call.h"
 #include "results.h"
 
 namespace py = pybind11;
@@ -19,34 +21,35 @@ namespace {
 using PointToLineRecord =
     ResultRecord<kmath_pointToLineFitResult, kmath_pointToLineFitResult_construct, kmath_pointToLineFitResult_destruct>;
 
-TransformFit fitPointToLine(py::object pointsObject, py::object linesObject, py::object weightsObject,
-                            double threshold) {
-    const PointArray points = toPoints(pointsObject, "points");
-    const LineArray lineArray = toLines(linesObject, "lines");
+py::object fitPointToLine(const CallArguments& arguments) {
+    const PointArray points = toPoints(arguments[0], "points");
+    const LineArray lineArray = toLines(arguments[1], "lines");
     if (lineArray.count != points.count) {
         throw py::value_error("lines: expected one line per point (" + std::to_string(points.count) + "), got " +
                               std::to_string(lineArray.count));
     }
-    const WeightArray weights = toWeights(weightsObject, points.count, "weights");
+    const WeightArray weights = toWeights(arguments[2] ? arguments[2] : py::none(), points.count, "weights");
     const std::vector<kmath_shapeFLine> lines = lineRecords(lineArray);
     kmath_pointToLineFitParams params;
     kmath_pointToLineFitParams_init(&params);
-    params.rmsThreshold = threshold;
+    params.rmsThreshold = realOr(arguments[3], "threshold", INFINITY);
 
+    const FitInput input{points.data, points.count, "points", weights.data, 6, 0};
     PointToLineRecord result("kmath_pointToLineFitResult_construct");
     if (weights.data == nullptr) {
         raiseIfFailed(withoutGil([&] {
                           return kmath_pointToLineFit(&params, points.data, lines.data(), points.count, result.get());
                       }),
-                      "kmath_pointToLineFit");
+                      "kmath_pointToLineFit", input);
     } else {
         raiseIfFailed(withoutGil([&] {
                           return kmath_pointToLineFitWeighted(&params, points.data, lines.data(), weights.data,
                                                               points.count, result.get());
                       }),
-                      "kmath_pointToLineFitWeighted");
+                      "kmath_pointToLineFitWeighted", input);
     }
-    return TransformFit{frozenTransform(result->transform), result->rms, result->accepted != 0};
+    return makeResult(ResultType::Transform,
+                      py::make_tuple(affineOf(result->transform), result->rms, result->accepted != 0));
 }
 
 // The streaming accumulator. The C accumulator sums raw moments about the
@@ -85,7 +88,7 @@ public:
         });
     }
 
-    TransformFit solve(double threshold) {
+    py::object solve(double threshold) {
         kmath_xformLinear transform{};
         double rms = 0.0;
         const char* failed = "";
@@ -104,7 +107,7 @@ public:
             return solved;
         });
         raiseIfFailed(status, failed);
-        return TransformFit{frozenTransform(transform), rms, !(rms >= threshold)};
+        return makeResult(ResultType::Transform, py::make_tuple(affineOf(transform), rms, !(rms >= threshold)));
     }
 
     double rms(py::object transformObject) {
@@ -210,7 +213,9 @@ private:
     int64_t count_ = 0;
 };
 
-constexpr const char* kFitPointToLineDoc = R"(Fit the affine transform that maps points onto corresponding lines.
+constexpr const char* kFitPointToLineDoc = R"(fit_point_to_line(points, lines, *, weights=None, threshold=inf) -> TransformFit
+
+Fit the affine transform that maps points onto corresponding lines.
 
   points     (N, 2) array-like of points
   lines      (N, 3) array-like of lines (c, s, d), line i being the points with
@@ -246,28 +251,31 @@ An accumulator may be shared by threads: each call takes it whole.
     fit = acc.solve()          # TransformFit: transform, rms, accepted
 )";
 
+KORFIT_FAST_ENTRY(fitPointToLineEntry, fitPointToLine, "fit_point_to_line", 2, "points", "lines", "weights",
+                  "threshold")
+
 }  // namespace
 
 void definePointToLineFit(py::module_& module) {
-    module.def("fit_point_to_line", &fitPointToLine, kFitPointToLineDoc, py::arg("points"), py::arg("lines"),
-               py::arg("weights") = py::none(), py::arg("threshold") = INFINITY);
+    static PyMethodDef definition = fastMethod("fit_point_to_line", fitPointToLineEntry, kFitPointToLineDoc);
+    defineFast(module, &definition);
 
     py::class_<PointToLineAccumulator>(module, "PointToLineAccumulator", kAccumulatorDoc)
         .def(py::init<>(), "An empty accumulator.")
         .def("add", &PointToLineAccumulator::add,
              "Add one correspondence: point (x, y), line (c, s, d) with c*y - s*x = d and (c, s)\n"
              "a unit vector, weight (default 1.0).",
-             py::arg("point"), py::arg("line"), py::arg("weight") = 1.0)
+             py::arg("point"), py::arg("line"), py::kw_only(), py::arg("weight") = 1.0)
         .def("add_many", &PointToLineAccumulator::addMany,
              "Add N correspondences: points (N, 2), lines (N, 3) rows (c, s, d), weights N values\n"
              "(default None: all 1). Releases the GIL while summing.",
-             py::arg("points"), py::arg("lines"), py::arg("weights") = py::none())
+             py::arg("points"), py::arg("lines"), py::kw_only(), py::arg("weights") = py::none())
         .def("solve", &PointToLineAccumulator::solve,
              "Solve the sums for the affine transform. Returns a TransformFit whose rms is computed\n"
              "from the sums; accepted when rms < threshold (default inf).\n"
              "Raises FitError: kmath_errMatrixSingular (too few correspondences, parallel lines, an\n"
              "empty accumulator), kmath_errUnderdetermined (a non-finite solution).",
-             py::arg("threshold") = INFINITY)
+             py::kw_only(), py::arg("threshold") = INFINITY)
         .def("rms", &PointToLineAccumulator::rms,
              "The weighted RMS point-to-line distance of a transform (3 x 3 or 2 x 3 affine matrix)\n"
              "over the added correspondences, from the sums alone; 0 for an empty accumulator.",

@@ -6,6 +6,8 @@
 #include "array_input.h"
 #include "bindings.h"
 #include "c_call.h"
+#include "failure_detail.h"
+#include "fast_call.h"
 #include "results.h"
 
 namespace py = pybind11;
@@ -43,40 +45,43 @@ int32_t dofOf(py::handle dof) {
     return toInt32(py::reinterpret_steal<py::int_>(PyNumber_Index(dof.ptr())).cast<int64_t>(), "dof");
 }
 
-TransformFit fitPointToPoint(py::object toObject, py::object fromObject, py::object weightsObject, py::object dof,
-                             double threshold) {
-    const PointArray to = toPoints(toObject, "to");
-    const PointArray from = toPoints(fromObject, "frm");
-    if (to.count != from.count) {
-        throw py::value_error("frm: expected as many points as to (" + std::to_string(to.count) + "), got " +
-                              std::to_string(from.count));
+py::object fitPointToPoint(const CallArguments& arguments) {
+    const PointArray src = toPoints(arguments[0], "src");
+    const PointArray dst = toPoints(arguments[1], "dst");
+    if (dst.count != src.count) {
+        throw py::value_error("dst: expected as many points as src (" + std::to_string(src.count) + "), got " +
+                              std::to_string(dst.count));
     }
-    const WeightArray weights = toWeights(weightsObject, to.count, "weights");
+    const WeightArray weights = toWeights(arguments[2] ? arguments[2] : py::none(), src.count, "weights");
     kmath_pointToPointFitParams params;
     kmath_pointToPointFitParams_init(&params);
-    params.dof = dofOf(dof);
-    params.rmsThreshold = threshold;
+    params.dof = arguments[3] ? dofOf(arguments[3]) : 6;
+    params.rmsThreshold = realOr(arguments[4], "threshold", INFINITY);
 
+    const FitInput input{src.data, src.count, "src", weights.data, params.dof == 4 ? 2 : 3, 2};
     PointToPointRecord result("kmath_pointToPointFitResult_construct");
     if (weights.data == nullptr) {
         raiseIfFailed(withoutGil([&] {
-                          return kmath_pointToPointFit(&params, to.data, from.data, to.count, result.get());
+                          return kmath_pointToPointFit(&params, dst.data, src.data, src.count, result.get());
                       }),
-                      "kmath_pointToPointFit");
+                      "kmath_pointToPointFit", input);
     } else {
         raiseIfFailed(withoutGil([&] {
-                          return kmath_pointToPointFitWeighted(&params, to.data, from.data, weights.data, to.count,
+                          return kmath_pointToPointFitWeighted(&params, dst.data, src.data, weights.data, src.count,
                                                                result.get());
                       }),
-                      "kmath_pointToPointFitWeighted");
+                      "kmath_pointToPointFitWeighted", input);
     }
-    return TransformFit{frozenTransform(result->transform), result->rms, result->accepted != 0};
+    return makeResult(ResultType::Transform,
+                      py::make_tuple(affineOf(result->transform), result->rms, result->accepted != 0));
 }
 
-constexpr const char* kFitPointToPointDoc = R"(Fit the transform that maps the points frm onto the points to.
+constexpr const char* kFitPointToPointDoc = R"(fit_point_to_point(src, dst, *, weights=None, dof=6, threshold=inf) -> TransformFit
 
-  to         (N, 2) array-like of target points
-  frm        (N, 2) array-like of source points, frm[i] corresponding to to[i]
+Fit the transform that maps the points src onto the points dst.
+
+  src        (N, 2) array-like of source points
+  dst        (N, 2) array-like of destination points, dst[i] corresponding to src[i]
   weights    N weights, one per pair (default None: unweighted); any signs as long
              as their sum is positive
   dof        3 or 'rigid' (rotation or reflection, translation; N >= 3),
@@ -85,20 +90,24 @@ constexpr const char* kFitPointToPointDoc = R"(Fit the transform that maps the p
              6 or 'affine' (N >= 3) (default 6)
   threshold  the fit is accepted when rms < threshold (default inf)
 
-Minimises sum w * |to[i] - T(frm[i])|^2. Returns a TransformFit: transform (3 x 3
+Minimises sum w * |dst[i] - T(src[i])|^2 (the source first, as
+skimage.transform.estimate_transform and cv2.estimateAffine2D take them). Returns a TransformFit: transform (3 x 3
 matrix), rms (the weighted RMS distance after mapping) and accepted.
 
 Raises FitError: kmath_errRmsThreshold (threshold < 0), kmath_errBadMode (dof not
-3 to 6), kmath_errUnderdetermined (too few pairs, frm all in one place or on one
+3 to 6), kmath_errUnderdetermined (too few pairs, src all in one place or on one
 line for dof 6, weights summing to 0 or less, non-finite points). TypeError or
-ValueError when to or frm is not an (N, 2) array of real numbers or the lengths
+ValueError when src or dst is not an (N, 2) array of real numbers or the lengths
 differ.)";
 
 }  // namespace
 
+KORFIT_FAST_ENTRY(fitPointToPointEntry, fitPointToPoint, "fit_point_to_point", 2, "src", "dst", "weights", "dof",
+                  "threshold")
+
 void definePointToPointFit(py::module_& module) {
-    module.def("fit_point_to_point", &fitPointToPoint, kFitPointToPointDoc, py::arg("to"), py::arg("frm"),
-               py::arg("weights") = py::none(), py::arg("dof") = 6, py::arg("threshold") = INFINITY);
+    static PyMethodDef definition = fastMethod("fit_point_to_point", fitPointToPointEntry, kFitPointToPointDoc);
+    defineFast(module, &definition);
 }
 
 }  // namespace korfit_python

@@ -1,75 +1,67 @@
 #include "results.h"
 
+#include <string>
+
 namespace py = pybind11;
 
 namespace korfit_python {
 namespace {
 
-py::array frozen(py::array array) {
-    array.attr("setflags")(py::arg("write") = false);
-    return array;
+// Borrowed from korfit._results, which keeps them for the life of the process.
+PyObject* resultTypes[static_cast<int>(ResultType::Count)] = {};
+
+void registerResultTypes(py::object line, py::object circle, py::object ellipse, py::object parabola,
+                         py::object transform, py::object roundness, py::object straightness) {
+    const py::object types[] = {line, circle, ellipse, parabola, transform, roundness, straightness};
+    for (int i = 0; i < static_cast<int>(ResultType::Count); ++i) {
+        if (!PyType_Check(types[i].ptr())) {
+            throw py::type_error("_register_result_types: expected classes");
+        }
+        Py_XDECREF(resultTypes[i]);
+        resultTypes[i] = types[i].inc_ref().ptr();
+    }
 }
 
 }  // namespace
 
-py::array frozenVector(double x, double y) {
-    py::array_t<double> array(2);
-    double* data = array.mutable_data();
-    data[0] = x;
-    data[1] = y;
-    return frozen(array);
+void defineResultRegistry(py::module_& module) {
+    module.def("_register_result_types", &registerResultTypes, "Set by korfit._results at import.",
+               py::arg("line"), py::arg("circle"), py::arg("ellipse"), py::arg("parabola"), py::arg("transform"),
+               py::arg("roundness"), py::arg("straightness"));
 }
 
-py::array frozenTransform(const kmath_xformLinear& transform) {
-    py::array_t<double> array({3, 3});
-    const double values[9] = {transform.matrix.m00, transform.matrix.m01, transform.translation.x,
-                              transform.matrix.m10, transform.matrix.m11, transform.translation.y,
-                              0.0,                  0.0,                  1.0};
-    double* data = array.mutable_data();
-    for (int i = 0; i < 9; ++i) {
-        data[i] = values[i];
+py::object makeResult(ResultType type, const py::tuple& values) {
+    PyObject* cls = resultTypes[static_cast<int>(type)];
+    if (cls == nullptr) {
+        throw py::import_error("korfit._core used without korfit: import korfit");
     }
-    return frozen(array);
+    // The classes are tuple subclasses without __new__ or __init__ of their
+    // own: this is tuple's constructor.
+    PyObject* result = PyObject_CallOneArg(cls, values.ptr());
+    if (result == nullptr) {
+        throw py::error_already_set();
+    }
+    return py::reinterpret_steal<py::object>(result);
 }
 
-py::array frozenIndices(const kstd_vector32& indices) {
+py::tuple pairOf(double x, double y) { return py::make_tuple(x, y); }
+
+py::tuple affineOf(const kmath_xformLinear& transform) {
+    return py::make_tuple(transform.matrix.m00, transform.matrix.m01, transform.translation.x, transform.matrix.m10,
+                          transform.matrix.m11, transform.translation.y);
+}
+
+py::tuple indicesOf(const kstd_vector32& indices) {
     const int32_t* begin = nullptr;
     int32_t size = 0;
     if (kstd_vector32_getBeginSizeConst(&indices, &begin, &size) < 0) {
         size = 0;
     }
-    py::array_t<py::ssize_t> array(size);
-    py::ssize_t* data = array.mutable_data();
+    py::tuple tuple(size);
     for (int32_t i = 0; i < size; ++i) {
-        data[i] = begin[i];
+        tuple[static_cast<size_t>(i)] = py::int_(begin[i]);
     }
-    return frozen(array);
-}
-
-std::string reprOf(py::handle self, const char* className, std::initializer_list<const char*> fields) {
-    std::string text = std::string(className) + "(";
-    const char* separator = "";
-    for (const char* field : fields) {
-        py::object value = self.attr(field);
-        if (py::isinstance<py::array>(value)) {
-            value = value.attr("tolist")();
-        }
-        text += separator + std::string(field) + "=" + py::repr(value).cast<std::string>();
-        separator = ", ";
-    }
-    return text + ")";
-}
-
-void defineTransformFit(py::module_& module) {
-    py::class_<TransformFit>(module, "TransformFit",
-                             "Result of fit_point_to_point and fit_point_to_line: the transform and its residual.")
-        .def_readonly("transform", &TransformFit::transform,
-                      "3 x 3 NumPy matrix [[m00, m01, tx], [m10, m11, ty], [0, 0, 1]]: (x, y) maps to\n"
-                      "(m00*x + m01*y + tx, m10*x + m11*y + ty)")
-        .def_readonly("rms", &TransformFit::rms, "RMS distance after mapping (weighted when weights are given)")
-        .def_readonly("accepted", &TransformFit::accepted, kAcceptedDoc)
-        .def("__repr__",
-             [](py::handle self) { return reprOf(self, "TransformFit", {"transform", "rms", "accepted"}); });
+    return tuple;
 }
 
 }  // namespace korfit_python

@@ -1,41 +1,32 @@
-// What the fit results handed to Python share: small frozen objects with
-// named fields.
+// What the fit results handed to Python share.
 //
-// A result class binds its fields read-only and allows no new attributes;
-// every NumPy array it holds is itself read-only, so a result never changes
-// after the fit that made it.
+// A result is an instance of one of the classes of korfit._results (tuple
+// subclasses: frozen, comparable, hashable and picklable). The bindings build
+// it from the tuple of its stored values, in the order the class documents;
+// arrays are made from those values only when an attribute is read, so a fit
+// pays for no NumPy array it does not hand out.
 #pragma once
 
-#include <initializer_list>
-#include <string>
-
-#include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
 #include "korfit/korfit.h"
 
 namespace korfit_python {
 
-// The result of the transform fits (point-to-point, point-to-line).
-struct TransformFit {
-    pybind11::array transform; // 3 x 3 homogeneous affine matrix
-    double rms = 0.0;
-    bool accepted = false;
-};
+// The result classes, in the order korfit._results registers them.
+enum class ResultType { Line, Circle, Ellipse, Parabola, Transform, Roundness, Straightness, Count };
 
-// Registers TransformFit.
-void defineTransformFit(pybind11::module_& module);
+// Registers _core._register_result_types(line, circle, ellipse, parabola, transform,
+// roundness, straightness).
+void defineResultRegistry(pybind11::module_& module);
 
-// Read-only NumPy arrays built from C values.
-pybind11::array frozenVector(double x, double y);
-pybind11::array frozenTransform(const kmath_xformLinear& transform);
-pybind11::array frozenIndices(const kstd_vector32& indices);
+// An instance of the class of `type` holding `values`.
+pybind11::object makeResult(ResultType type, const pybind11::tuple& values);
 
-// "Name(field=value, ...)" for a result object, arrays shown as nested lists
-// so that every number prints at full precision on one line.
-std::string reprOf(pybind11::handle self, const char* className, std::initializer_list<const char*> fields);
-
-inline constexpr const char* kIgnoredDoc = "indices of the points left out (NumPy int array; empty when none)";
-inline constexpr const char* kAcceptedDoc = "True when rms < threshold";
+// Stored forms of the C values.
+pybind11::tuple pairOf(double x, double y);
+// (m00, m01, tx, m10, m11, ty)
+pybind11::tuple affineOf(const kmath_xformLinear& transform);
+pybind11::tuple indicesOf(const kstd_vector32& indices);
 
 }  // namespace korfit_python

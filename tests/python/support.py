@@ -1,6 +1,14 @@
 """Shared data and independent reference methods for the korfit Python tests."""
 
+import os
+import re
+import subprocess
+import sys
+from pathlib import Path
+
 import numpy as np
+
+HERE = Path(__file__).resolve().parent
 
 SEED = 20261225
 
@@ -61,3 +69,31 @@ def point_to_line_lstsq(points, lines, weights=None):
     design = np.column_stack([s * x, s * y, -c * x, -c * y, s, -c]) * np.sqrt(w)[:, None]
     u, *_ = np.linalg.lstsq(design, -d * np.sqrt(w), rcond=None)
     return homogeneous(u[0], u[1], u[2], u[3], u[4], u[5])
+
+
+def mypy(*files, path, cache):
+    """mypy --strict on files, with MYPYPATH=path."""
+    # mypy loads nothing of korfit: no sanitizer runtimes for it
+    env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "ASAN_OPTIONS")}
+    env["MYPYPATH"] = str(path)
+    return subprocess.run([sys.executable, "-m", "mypy", "--strict", "--no-error-summary", "--cache-dir",
+                           str(cache), *map(str, files)], capture_output=True, text=True, env=env, cwd=HERE)
+
+
+def mistakes(path):
+    """Line numbers of the lines marked as mistakes."""
+    lines = Path(path).read_text().splitlines()
+    return {i + 1 for i, line in enumerate(lines) if "# mistake" in line}
+
+
+def check_stubs(package_parent, cache):
+    """typing_example.py passes mypy --strict against the package in package_parent, and every
+    marked line of typing_mistakes.py, and nothing else, is reported."""
+    result = mypy(HERE / "typing_example.py", HERE / "typing_mistakes.py", path=package_parent, cache=cache)
+    reported = {}
+    for line in result.stdout.splitlines():
+        match = re.match(r"typing_(\w+)\.py:(\d+): error", line)
+        assert match, result.stdout + result.stderr
+        reported.setdefault(match.group(1), set()).add(int(match.group(2)))
+    assert "example" not in reported, result.stdout
+    assert reported.get("mistakes") == mistakes(HERE / "typing_mistakes.py"), result.stdout

@@ -34,11 +34,11 @@ def test_contiguous_float64_input_is_not_copied(big):
     copy_size = big.nbytes
     assert traced_peak(lambda: korfit.fit_line(big)) < copy_size / 10
     weights = np.ones(N)
-    assert traced_peak(lambda: korfit.fit_point_to_point(big, big, weights)) < copy_size / 10
+    assert traced_peak(lambda: korfit.fit_point_to_point(big, big, weights=weights)) < copy_size / 10
     readonly = big.copy()
     readonly.setflags(write=False)
     assert traced_peak(lambda: korfit.fit_line(readonly)) < copy_size / 10
-    assert traced_peak(lambda: korfit.fit_circle(big, weights)) < copy_size / 10
+    assert traced_peak(lambda: korfit.fit_circle(big, weights=weights)) < copy_size / 10
     # the same measure sees the copy a strided view needs
     doubled = np.repeat(big, 2, axis=0)
     assert traced_peak(lambda: korfit.fit_line(doubled[::2])) > copy_size / 2
@@ -81,14 +81,12 @@ def test_results_are_frozen():
     assert transform.shape == (3, 3) and transform.dtype == np.float64
     with pytest.raises(ValueError):
         transform[0, 0] = 2.0
-    with pytest.raises(TypeError):
-        korfit.LineFit()
 
 
 def test_repr_is_one_readable_line():
-    fit = korfit.fit_point_to_point([[1, 0], [2, 0], [1, 1]], [[0, 0], [1, 0], [0, 1]], dof="affine")
+    fit = korfit.fit_point_to_point([[0, 0], [1, 0], [0, 1]], [[1, 0], [2, 0], [1, 1]], dof="affine")
     assert repr(fit) == ("TransformFit(transform=[[1.0, 0.0, 1.0], [0.0, 1.0, 0.0], [0.0, 0.0, 1.0]], "
                          "rms=0.0, accepted=True)")
     line = korfit.fit_line([[0.0, 1.0], [1.0, 1.0], [2.0, 1.0], [3.0, 9.0]], ignore=1)
-    assert repr(line).startswith("LineFit(direction=[")
+    assert repr(line).startswith("LineFit(point=[")
     assert repr(line).endswith("accepted=True, ignored=[3])")

@@ -43,15 +43,15 @@ def test_weights_zero_out_outliers_and_refuse_ignore():
     points[4] = [5.0, 5.0]
     weights = np.ones(10)
     weights[4] = 0.0
-    fit = korfit.fit_circle(points, weights)
+    fit = korfit.fit_circle(points, weights=weights)
     np.testing.assert_allclose(fit.center, [0.0, 0.0], atol=1e-12)
     assert fit.radius == pytest.approx(1.0, abs=1e-12)
     with pytest.raises(korfit.FitError) as error:
-        korfit.fit_circle(points, weights, ignore=1)
+        korfit.fit_circle(points, weights=weights, ignore=1)
     assert error.value.status_name == "kmath_errIgnoreWithWeights"
     weights[4] = -1.0
     with pytest.raises(korfit.FitError) as error:
-        korfit.fit_circle(points, weights)
+        korfit.fit_circle(points, weights=weights)
     assert error.value.status_name == "kmath_errNegativeWeight"
 
 
@@ -109,7 +109,7 @@ def test_fixed_radius_weighted():
     weights = np.ones(10)
     points[5] = [20.0, 20.0]
     weights[5] = 0.0
-    fit = korfit.fit_circle(points, weights, radius=2.0)
+    fit = korfit.fit_circle(points, weights=weights, radius=2.0)
     np.testing.assert_allclose(fit.center, [1.0, 2.0], atol=1e-9)
     assert fit.radius == 2.0
 

@@ -7,12 +7,14 @@ import korfit
 
 FUNCTIONS = {
     "fit_line": ["points", "ignore", "zone", "threshold"],
-    "fit_point_to_point": ["to", "frm", "weights", "dof", "threshold"],
+    "fit_point_to_point": ["src", "dst", "weights", "dof", "threshold"],
     "fit_point_to_line": ["points", "lines", "weights", "threshold"],
     "fit_parabola": ["points", "weights", "iterations"],
     "fit_circle": ["points", "weights", "ignore", "radius", "method", "refine", "threshold"],
     "fit_ellipse": ["points", "ignore", "threshold"],
     "fit_ellipse_fixed": ["int_points", "threshold"],
+    "roundness": ["points", "reference", "weights"],
+    "straightness": ["points", "reference"],
 }
 
 

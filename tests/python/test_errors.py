@@ -137,21 +137,21 @@ HOSTILE_CALLS = {
     "line-ignore-2": lambda p: korfit.fit_line(p, ignore=2),
     "line-ignore-4": lambda p: korfit.fit_line(p, ignore=4),
     "line-zone": lambda p: korfit.fit_line(p, zone=True, ignore=1),
-    "p2p-rigid-weighted": lambda p: korfit.fit_point_to_point(p, p[::-1].copy(), weights_for(p), dof="rigid"),
+    "p2p-rigid-weighted": lambda p: korfit.fit_point_to_point(p[::-1].copy(), p, weights=weights_for(p), dof="rigid"),
     "p2p-axis-scaled": lambda p: korfit.fit_point_to_point(p, p, dof="axis-scaled"),
-    "p2l-weighted": lambda p: korfit.fit_point_to_line(p, lines_for(p), weights_for(p)),
+    "p2l-weighted": lambda p: korfit.fit_point_to_line(p, lines_for(p), weights=weights_for(p)),
     "circle": lambda p: korfit.fit_circle(p),
     "circle-ignore-1": lambda p: korfit.fit_circle(p, ignore=1),
-    "circle-pratt-weighted": lambda p: korfit.fit_circle(p, weights_for(p), method="pratt"),
+    "circle-pratt-weighted": lambda p: korfit.fit_circle(p, weights=weights_for(p), method="pratt"),
     "circle-corrected-taubin": lambda p: korfit.fit_circle(p, method="corrected-taubin"),
-    "circle-weighted": lambda p: korfit.fit_circle(p, weights_for(p)),
+    "circle-weighted": lambda p: korfit.fit_circle(p, weights=weights_for(p)),
     "circle-radius-ignore-1": lambda p: korfit.fit_circle(p, radius=2.0, ignore=1),
-    "circle-radius-weighted-refine": lambda p: korfit.fit_circle(p, weights_for(p), radius=2.0, refine=True),
+    "circle-radius-weighted-refine": lambda p: korfit.fit_circle(p, weights=weights_for(p), radius=2.0, refine=True),
     "circle-pratt-refine": lambda p: korfit.fit_circle(p, method="pratt", refine=True),
     "parabola": lambda p: korfit.fit_parabola(p, iterations=3),
     "ellipse": lambda p: korfit.fit_ellipse(p),
     "ellipse-ignore-1": lambda p: korfit.fit_ellipse(p, ignore=1),
-    "parabola-weighted": lambda p: korfit.fit_parabola(p, weights_for(p)),
+    "parabola-weighted": lambda p: korfit.fit_parabola(p, weights=weights_for(p)),
 }
 
 
@@ -168,3 +168,62 @@ def test_hostile_values_never_crash_and_success_means_finite(family):
             for field in ("direction", "distance", "transform", "center", "radius", "radii"):
                 if hasattr(fit, field):
                     assert np.all(np.isfinite(getattr(fit, field))), (points.tolist(), fit)
+
+
+# (call, words the message leads with): a failure says what was wrong in the caller's terms
+EXPLAINED = [
+    (lambda: korfit.fit_line(POINTS[:1]), "needs at least 2 points, got 1"),
+    (lambda: korfit.fit_line(np.tile(POINTS[:1], (5, 1))), "needs at least 2 distinct points, got 1"),
+    (lambda: korfit.fit_line(POINTS, ignore=6), "needs at least 8 points, got 7"),
+    (lambda: korfit.fit_circle(np.vstack([POINTS[:2]] * 3)), "needs at least 3 distinct points, got 2"),
+    (lambda: korfit.fit_ellipse(POINTS[:4]), "needs at least 5 points, got 4"),
+    (lambda: korfit.fit_point_to_point(POINTS[:2], POINTS[:2], dof="rigid"), "src: needs at least 3 points, got 2"),
+    (lambda: korfit.fit_point_to_point(np.zeros((4, 2)), POINTS[:4]), "src: needs at least 2 distinct points, got 1"),
+    (lambda: korfit.fit_circle(POINTS, weights=[1, 1, -2, 1, 1, 1, 1]), "weights: entry 2 is -2, below 0"),
+    (lambda: korfit.fit_point_to_point(POINTS, POINTS, weights=np.zeros(7)), "weights: their sum is 0, not above 0"),
+]
+
+
+def with_row_not_finite(row, value):
+    points = np.tile(POINTS, (3, 1)) + np.arange(21)[:, None] * [0.0, 0.01]
+    points[row] = value
+    return points
+
+
+for row, value in ((17, [np.nan, 0.0]), (0, [0.0, np.inf]), (20, [-np.inf, np.nan])):
+    EXPLAINED += [
+        (lambda p=with_row_not_finite(row, value): korfit.fit_line(p), f"points: row {row} is not finite"),
+        (lambda p=with_row_not_finite(row, value): korfit.fit_circle(p), f"points: row {row} is not finite"),
+        (lambda p=with_row_not_finite(row, value): korfit.fit_ellipse(p), f"points: row {row} is not finite"),
+        (lambda p=with_row_not_finite(row, value): korfit.fit_parabola(p), f"points: row {row} is not finite"),
+        (lambda p=with_row_not_finite(row, value): korfit.fit_point_to_point(p, np.ones_like(p)),
+         f"src: row {row} is not finite"),
+    ]
+
+
+@pytest.mark.parametrize("call,words", EXPLAINED)
+def test_failure_message_says_what_was_wrong_and_keeps_the_status(call, words):
+    with pytest.raises(korfit.FitError) as error:
+        call()
+    message = str(error.value)
+    assert message.startswith(words), message
+    assert error.value.status_name in message and format(error.value.status & 0xFFFFFFFF, "08X") in message
+
+
+@pytest.mark.parametrize("family,options", [("line", {}), ("line", {"ignore": 2}), ("line", {"zone": True}),
+                                            ("circle", {}), ("circle", {"ignore": 1}), ("ellipse", {}),
+                                            ("parabola", {"iterations": 3})])
+def test_hostile_sets_in_fit_many_never_crash_and_success_means_finite(family, options):
+    sets = list(hostile_arrays())
+    points = np.concatenate(sets)
+    offsets = np.concatenate([[0], np.cumsum([len(s) for s in sets])])
+    result = korfit.fit_many(family, points, offsets, threads=3, **options)
+    for i, status in enumerate(result["status"]):
+        if status == 0:
+            assert math.isfinite(result["rms"][i]), (family, i)
+            for name, column in result.items():
+                if column.dtype == np.float64:
+                    assert np.all(np.isfinite(column[i])), (family, i, name)
+        else:
+            assert status < 0 and not result["accepted"][i]
+            assert np.isnan(result["rms"][i])

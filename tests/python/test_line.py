@@ -27,9 +27,10 @@ def test_exact_line_has_its_direction_distance_and_zero_rms():
     c, s = fit.direction
     assert fit.distance >= 0
     assert fit.distance == pytest.approx(abs(c * 2.0 - s * 1.0), abs=16 * EPS * 10)
-    # the point nearest the origin lies on the line and is orthogonal to the direction
+    # the reported point is the foot of the perpendicular from the centroid:
+    # on exact data symmetric about (1, 2), that point itself
+    np.testing.assert_allclose(fit.point, [1.0, 2.0], atol=1e-14)
     assert c * fit.point[1] - s * fit.point[0] == pytest.approx(fit.distance, abs=1e-14)
-    assert fit.point @ fit.direction == pytest.approx(0.0, abs=1e-14)
     # the library measures rms from moment sums: on exact data the rounding
     # shows as about sqrt(eps) times the spread (10)
     assert fit.rms < 64 * math.sqrt(EPS) * 10

@@ -46,7 +46,7 @@ def test_weights_zero_out_an_outlier():
     points[10] += [0.0, 4.0]
     weights = np.ones(21)
     weights[10] = 0.0
-    fit = korfit.fit_parabola(points, weights, iterations=100)
+    fit = korfit.fit_parabola(points, weights=weights, iterations=100)
     assert abs(fit.coefficient) == pytest.approx(1.5, rel=1e-5)
     assert np.abs(residuals(fit, np.delete(points, 10, axis=0))).max() < 1e-5
 
@@ -74,3 +74,43 @@ def test_translation_and_scale(offset, scale):
     opening = moved.coefficient * scale * moved.transform[:2, 1]
     np.testing.assert_allclose(opening, reference.coefficient * reference.transform[:2, 1], rtol=1e-6, atol=1e-9)
     assert moved.rms == pytest.approx(reference.rms * scale, rel=1e-6, abs=tolerance)
+
+
+# (coefficient, pose angle): each parabola is reported with coefficient |a| >= 0
+# and the own frame turned by pi when a < 0, the same curve
+SIGNS = [(1.0, 0.0), (-1.0, 0.0), (-0.25, 0.8), (2.0, -2.0), (-3.0, math.pi / 2)]
+
+
+@pytest.mark.parametrize("coefficient,angle", SIGNS)
+def test_coefficient_is_reported_non_negative_with_the_pose_turned(coefficient, angle):
+    pose = rotation(angle, 1.0, -3.0, 7.0)
+    points = on_parabola(41, coefficient, pose, span=2.0)
+    fit = korfit.fit_parabola(points)
+    assert fit.coefficient == pytest.approx(abs(coefficient), rel=1e-6)
+    assert fit.coefficient >= 0.0
+    expected = angle if coefficient > 0 else angle + math.pi
+    assert math.remainder(fit.angle - expected, 2 * math.pi) == pytest.approx(0.0, abs=1e-6)
+    assert -math.pi < fit.angle <= math.pi
+    # the same curve: every point on it in the reported frame
+    assert np.abs(residuals(fit, points)).max() < 1e-5
+    np.testing.assert_allclose(fit.transform, rotation(fit.angle, 1.0, *fit.vertex), atol=1e-12)
+
+
+def test_y_equals_minus_x_squared_reads_as_users_expect():
+    x = np.linspace(-2.0, 2.0, 21)
+    vx, vy, a, angle = korfit.fit_parabola(np.column_stack([x, -x * x]))
+    assert (vx, vy, a) == pytest.approx((0.0, 0.0, 1.0), abs=1e-9)
+    assert abs(angle) == pytest.approx(math.pi, abs=1e-9)
+
+
+def test_default_search_converges_and_iterations_1_stays_reachable():
+    # N = 100 noisy points of a turned parabola: the default runs the angle
+    # search until its step is below 1e-7, the optimum; iterations=1 only
+    # compares the two starting angles
+    points = on_parabola(100, 0.4, rotation(0.9, 1.0, 2.0, -1.0)) + rng(41).normal(0.0, 0.05, (100, 2))
+    default = korfit.fit_parabola(points)
+    converged = korfit.fit_parabola(points, iterations=100000)
+    first = korfit.fit_parabola(points, iterations=1)
+    assert default == converged
+    assert first.rms > default.rms
+    print(f"rms with iterations=1 / default: {first.rms / default.rms:.2f}")

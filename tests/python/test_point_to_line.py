@@ -33,13 +33,13 @@ def test_exact_correspondences_give_the_transform():
 def test_weighted_fit_matches_a_weighted_solve():
     points, lines = correspondences(40, sigma=0.05, seed=11)
     weights = rng(12).uniform(0.2, 3.0, 40)
-    fit = korfit.fit_point_to_line(points, lines, weights)
+    fit = korfit.fit_point_to_line(points, lines, weights=weights)
     reference = point_to_line_lstsq(points, lines, weights)
     np.testing.assert_allclose(fit.transform, reference, atol=1e-10)
     distances = line_distances(lines, apply(reference, points))
     rms = math.sqrt((weights * distances ** 2).sum() / weights.sum())
     assert fit.rms == pytest.approx(rms, rel=1e-9)
-    assert korfit.fit_point_to_line(points, lines, weights, threshold=fit.rms).accepted is False
+    assert korfit.fit_point_to_line(points, lines, weights=weights, threshold=fit.rms).accepted is False
 
 
 def test_parallel_lines_raise_the_solve_status():
@@ -53,14 +53,14 @@ def test_parallel_lines_raise_the_solve_status():
 def test_accumulator_streams_to_the_fit_of_the_whole_set():
     points, lines = correspondences(60, sigma=0.02, seed=14)
     weights = rng(15).uniform(0.5, 1.5, 60)
-    whole = korfit.fit_point_to_line(points, lines, weights)
+    whole = korfit.fit_point_to_line(points, lines, weights=weights)
 
     one_by_one = korfit.PointToLineAccumulator()
     for point, line, weight in zip(points, lines, weights):
-        one_by_one.add(point, line, weight)
+        one_by_one.add(point, line, weight=weight)
     blocks = korfit.PointToLineAccumulator()
     for start in range(0, 60, 25):
-        blocks.add_many(points[start:start + 25], lines[start:start + 25], weights[start:start + 25])
+        blocks.add_many(points[start:start + 25], lines[start:start + 25], weights=weights[start:start + 25])
     assert one_by_one.count == blocks.count == 60
     assert one_by_one.weight_sum == pytest.approx(weights.sum(), rel=1e-15)
 

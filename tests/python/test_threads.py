@@ -20,7 +20,7 @@ def jobs():
                                  np.cos(angles) * targets[:, 1] - np.sin(angles) * targets[:, 0]])
         work.append(lambda p=points: korfit.fit_line(p, ignore=2))
         work.append(lambda p=points[:40]: korfit.fit_line(p, ignore=5, zone=True))
-        work.append(lambda p=points, t=targets: korfit.fit_point_to_point(t, p, dof="rigid"))
+        work.append(lambda p=points, t=targets: korfit.fit_point_to_point(p, t, dof="rigid"))
         work.append(lambda p=points, ln=lines: korfit.fit_point_to_line(p, ln))
         work.append(lambda p=points: korfit.fit_parabola(p, iterations=20))
         ring = np.column_stack([np.cos(points[:, 0]), np.sin(points[:, 0])]) * [3.0, 2.0] * (1 + 0.01 * points[:, 1:])

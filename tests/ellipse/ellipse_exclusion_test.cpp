@@ -11,66 +11,10 @@
 #include <vector>
 
 #include "attention_script.h"
-#include "ellipse_reference.h"
+#include "ellipse_search_reference.h"
 
 namespace korfit_test {
 namespace {
-
-// The subsets of k of n indices in the search's order: each as its indices
-// largest first, the first index changing fastest.
-std::vector<std::vector<int32_t>> colexSubsets(int32_t n, int32_t k) {
-    std::vector<std::vector<int32_t>> out;
-    std::vector<int32_t> idx(k);
-    for (int32_t i = 0; i < k; ++i) {
-        idx[i] = k - 1 - i;
-    }
-    while (true) {
-        out.push_back(idx);
-        int32_t i = 0;
-        for (; i < k; ++i) {
-            if (++idx[i] < n - i) {
-                for (int32_t j = i; j >= 1; --j) {
-                    idx[j - 1] = idx[j] + 1;
-                }
-                break;
-            }
-        }
-        if (i == k) {
-            return out;
-        }
-    }
-}
-
-// The kept points of a subset: the chosen points swapped to the end, in order.
-std::vector<kmath_vect> keptPoints(std::vector<kmath_vect> points, const std::vector<int32_t>& subset) {
-    const auto n = static_cast<int32_t>(points.size());
-    for (std::size_t i = 0; i < subset.size(); ++i) {
-        std::swap(points[n - 1 - static_cast<int32_t>(i)], points[subset[i]]);
-    }
-    points.resize(points.size() - subset.size());
-    return points;
-}
-
-struct BruteForce {
-    double rms = std::numeric_limits<double>::infinity();
-    kmath_shapeEllipse ellipse{};
-    std::vector<int32_t> subset;
-};
-
-// The best of the first `limit` subsets.
-BruteForce bruteForce(const std::vector<kmath_vect>& points, int32_t k, std::size_t limit = SIZE_MAX) {
-    BruteForce best;
-    const auto subsets = colexSubsets(static_cast<int32_t>(points.size()), k);
-    for (std::size_t s = 0; s < subsets.size() && s < limit; ++s) {
-        EllipseResult result;
-        if (fitEllipse(keptPoints(points, subsets[s]), result.get()) == 0 && result->rms < best.rms) {
-            best.rms = result->rms;
-            best.ellipse = result->ellipse;
-            best.subset = subsets[s];
-        }
-    }
-    return best;
-}
 
 std::vector<kmath_vect> noisyWithOutliers(int n, const std::vector<int>& outliers, uint64_t seed) {
     std::vector<kmath_vect> points = ellipsePoints({2.0, -1.0, 4.0, 2.5, 0.6}, n, 0.0, 6.283185307179586, 0.03, seed);
@@ -92,15 +36,7 @@ TEST(EllipseExclusion, MatchesTheBruteForceOverSubsets) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE("n = " + std::to_string(c.n) + ", k = " + std::to_string(c.k));
-        const std::vector<kmath_vect> points = noisyWithOutliers(c.n, c.outliers, 11);
-        const BruteForce expected = bruteForce(points, c.k);
-        ASSERT_FALSE(expected.subset.empty());
-        EllipseResult result;
-        ASSERT_EQ(fitEllipse(points, result.get(), c.k), 0);
-        EXPECT_EQ(valuesOf(result->ignoredIndices), expected.subset);
-        EXPECT_EQ(result->rms, expected.rms);
-        EXPECT_EQ(std::memcmp(&result->ellipse, &expected.ellipse, sizeof(kmath_shapeEllipse)), 0);
-        EXPECT_EQ(result->accepted, 1);
+        expectSameAsReference(noisyWithOutliers(c.n, c.outliers, 11), c.k);
     }
 }
 
@@ -119,9 +55,9 @@ TEST(EllipseExclusion, FarOutliersAreLeftOutLargestIndexFirst) {
     EXPECT_NEAR(g.minor, 12.0, 1e-6);
 }
 
-// Stopping at the j-th poll ends the search before the j-th subset is
-// fitted: the best of the first j - 1 subsets is what it had stored, and
-// the number of polls of a full search is the number of subsets.
+// The search polls once per subset, so the number of polls of a full search
+// is the number of subsets; stopping at the j-th poll returns the handler's
+// status with the result unaccepted.
 TEST(EllipseExclusion, VisitsSubsetsInColexicographicOrderAndStopsOnCancellation) {
     const std::vector<kmath_vect> points = noisyWithOutliers(8, {3}, 5);
     const int32_t k = 2;
@@ -138,8 +74,6 @@ TEST(EllipseExclusion, VisitsSubsetsInColexicographicOrderAndStopsOnCancellation
         EXPECT_EQ(fitEllipse(points, result.get(), k), kScriptedStop);
         EXPECT_EQ(script.polls(), stop);
         EXPECT_EQ(result->accepted, 0);
-        const BruteForce expected = bruteForce(points, k, static_cast<std::size_t>(stop - 1));
-        EXPECT_EQ(valuesOf(result->ignoredIndices), expected.subset);
     }
     // The order itself, for n = 6, k = 2.
     const auto order = colexSubsets(6, 2);

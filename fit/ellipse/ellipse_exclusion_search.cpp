@@ -214,7 +214,7 @@ private:
         scaleMoments(kept, 1.0 / scale);
         Conic conic;
         ConicRadialResidual residual;
-        if (!screenConic(kept, &conic) || !residual.init(conic)) {
+        if (!screenConic(kept, &conic, &residual)) {
             return false;
         }
         const double inverse = 1.0 / scale;

@@ -20,8 +20,6 @@ constexpr double kImaginaryBand = 64.0;
 constexpr double kDiscriminantTolerance = 1e-8;
 // ... when two candidates' algebraic residuals are this close, relatively.
 constexpr double kResidualTieTolerance = 1e-6;
-// Rows and cross products at most this long count as zero in the null vector.
-constexpr double kNullLength = 1e-32;
 
 struct Eigenvalue {
     double re;
@@ -80,7 +78,7 @@ bool cubicRoots(double p, double q, double r, Eigenvalue* roots) {
     return true;
 }
 
-double length3(const double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+double squaredLength3(const double* v) { return v[0] * v[0] + v[1] * v[1] + v[2] * v[2]; }
 
 void cross3(const double* a, const double* b, double* out) {
     out[0] = a[1] * b[2] - a[2] * b[1];
@@ -88,41 +86,46 @@ void cross3(const double* a, const double* b, double* out) {
     out[2] = a[0] * b[1] - a[1] * b[0];
 }
 
-// The unit null vector of M - lambda I with the direct fit's preferences.
+// The unit null vector of M - lambda I: the cross product of the two rows
+// that are farthest from parallel (the sine of their angle compared in
+// squares, so no row needs normalising), with the direct fit's preference
+// on ties.
 void nullVector(const Matrix3& m, double lambda, double* out) {
     double rows[3][3];
+    double squared[3];
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             rows[i][j] = m[i][j] - (i == j ? lambda : 0.0);
         }
-        const double length = length3(rows[i]);
-        if (length > kNullLength) {
-            for (double& x : rows[i]) {
-                x /= length;
-            }
-        }
+        squared[i] = squaredLength3(rows[i]);
     }
+    constexpr int kPairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
     double crosses[3][3];
-    cross3(rows[0], rows[1], crosses[0]);
-    cross3(rows[0], rows[2], crosses[1]);
-    cross3(rows[1], rows[2], crosses[2]);
-    const double l[3] = {length3(crosses[0]), length3(crosses[1]), length3(crosses[2])};
+    double sines[3];
+    double lengths[3];
+    for (int i = 0; i < 3; ++i) {
+        cross3(rows[kPairs[i][0]], rows[kPairs[i][1]], crosses[i]);
+        lengths[i] = squaredLength3(crosses[i]);
+        const double rowsProduct = squared[kPairs[i][0]] * squared[kPairs[i][1]];
+        sines[i] = rowsProduct > 0.0 ? lengths[i] / rowsProduct : 0.0;
+    }
     int chosen = -1;
-    if (l[0] >= l[1] && l[0] >= l[2] && l[0] > kNullLength) {
+    if (sines[0] >= sines[1] && sines[0] >= sines[2] && lengths[0] > 0.0) {
         chosen = 0;
-    } else if (l[1] >= l[0] && l[1] >= l[2] && l[1] > kNullLength) {
+    } else if (sines[1] >= sines[2] && lengths[1] > 0.0) {
         chosen = 1;
-    } else if (l[2] > kNullLength) {
+    } else if (lengths[2] > 0.0) {
         chosen = 2;
     }
+    const double inverse = chosen < 0 ? 0.0 : 1.0 / std::sqrt(lengths[chosen]);
     for (int j = 0; j < 3; ++j) {
-        out[j] = chosen < 0 ? 0.0 : crosses[chosen][j] / l[chosen];
+        out[j] = chosen < 0 ? 0.0 : crosses[chosen][j] * inverse;
     }
 }
 
 }  // namespace
 
-bool screenConic(const kmath_ellipseMoments& moments, Conic* conic) {
+bool screenConic(const kmath_ellipseMoments& moments, Conic* conic, ConicRadialResidual* radial) {
     ReducedScatter scatter;
     if (kmath_ellipseReducedScatter(moments, &scatter) < 0) {
         return false;
@@ -183,8 +186,7 @@ bool screenConic(const kmath_ellipseMoments& moments, Conic* conic) {
         if (!(residual < best)) {
             continue;
         }
-        ConicRadialResidual shape;
-        if (!shape.init(Conic{k[0], k[1], k[2], k[3], k[4], k[5]})) {
+        if (!radial->init(Conic{k[0], k[1], k[2], k[3], k[4], k[5]})) {
             return false;  // the runtime's verdict on this conic is not foreseen here
         }
         *conic = Conic{k[0], k[1], k[2], k[3], k[4], k[5]};
@@ -208,7 +210,7 @@ bool ConicRadialResidual::init(const Conic& k) {
     // The larger eigenvalue in magnitude of the form [[a, b/2], [b/2, c]]
     // belongs to the smaller radius.
     const double half = 0.5 * (k.a + k.c);
-    const double spread = 0.5 * std::hypot(k.a - k.c, k.b);
+    const double spread = 0.5 * std::sqrt((k.a - k.c) * (k.a - k.c) + k.b * k.b);
     const double largest = half >= 0.0 ? half + spread : half - spread;
     atCentre_ = -atCentreValue / largest;
     return std::isfinite(cx_) && std::isfinite(cy_) && std::isfinite(toUnit_) && half * toUnit_ > 0.0 &&

@@ -12,11 +12,6 @@
 
 namespace korfit::ellipse {
 
-// The conic of unit-spread centred moments as the direct fit would choose
-// it, or false when the estimate cannot vouch for the direct fit's choice
-// (or the direct fit finds no ellipse).
-bool screenConic(const kmath_ellipseMoments& unitMoments, Conic* conic);
-
 // The squared radial residuals of an ellipse given by its conic.
 class ConicRadialResidual {
 public:
@@ -42,5 +37,10 @@ private:
     double toUnit_ = 0.0;    // 1 / -F(centre): the quadratic form over it is |q|^2
     double atCentre_ = 0.0;  // the squared smaller radius
 };
+
+// The conic of unit-spread centred moments as the direct fit would choose
+// it, with its residuals, or false when the estimate cannot vouch for the
+// direct fit's choice (or the direct fit finds no ellipse).
+bool screenConic(const kmath_ellipseMoments& unitMoments, Conic* conic, ConicRadialResidual* residual);
 
 }  // namespace korfit::ellipse

@@ -152,3 +152,134 @@ TEST(EllipseExclusion, InvariantUnderTranslationAndScale) {
 
 }  // namespace
 }  // namespace korfit_test
+
+namespace korfit_test {
+namespace {
+
+// Point sets of every kind, each fitted as it is, translated by 1e6 and
+// scaled by 2^20 and 2^-20, against the plain search over all subsets.
+std::vector<kmath_vect> uniformPoints(int n, uint64_t seed) {
+    std::mt19937_64 engine(seed);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::vector<kmath_vect> points;
+    for (int i = 0; i < n; ++i) {
+        const double x = 3.0 * unit(engine);
+        points.push_back({x, 2.0 * unit(engine)});
+    }
+    return points;
+}
+
+std::vector<kmath_vect> exactWithOutliers(int n, const std::vector<int>& outliers) {
+    std::vector<kmath_vect> points = ellipsePoints({-2.0, 3.0, 6.0, 2.0, -0.4}, n);
+    for (std::size_t i = 0; i < outliers.size(); ++i) {
+        points[outliers[i]] = {-2.0 + 9.0 * std::cos(1.3 * i), 3.0 + 7.0 * std::sin(1.3 * i + 0.5)};
+    }
+    return points;
+}
+
+std::vector<kmath_vect> gridPoints(int side) {
+    std::vector<kmath_vect> points;
+    for (int i = 0; i < side; ++i) {
+        for (int j = 0; j < side; ++j) {
+            points.push_back({0.5 * i, 0.25 * j});
+        }
+    }
+    return points;
+}
+
+std::vector<kmath_vect> withDuplicates() {
+    std::vector<kmath_vect> points = noisyWithOutliers(12, {5}, 7);
+    points.push_back(points[2]);
+    points.push_back(points[5]);
+    points.push_back(points[9]);
+    return points;
+}
+
+std::vector<kmath_vect> collinearWithTwoOff() {
+    std::vector<kmath_vect> points;
+    for (int i = 0; i < 11; ++i) {
+        points.push_back({1.0 + 0.5 * i, -2.0 + 0.3 * i});
+    }
+    points[4] = {3.0, 1.0};
+    points[8] = {4.0, -3.0};
+    return points;
+}
+
+std::vector<kmath_vect> collinear(int n) {
+    std::vector<kmath_vect> points;
+    for (int i = 0; i < n; ++i) {
+        points.push_back({2.0 - 0.75 * i, 1.0 + 0.5 * i});
+    }
+    return points;
+}
+
+std::vector<kmath_vect> moved(const std::vector<kmath_vect>& points, double scale, double offset) {
+    std::vector<kmath_vect> out;
+    for (const kmath_vect& p : points) {
+        out.push_back({scale * p.x + offset, scale * p.y - 0.5 * offset});
+    }
+    return out;
+}
+
+TEST(EllipseExclusion, AgreesWithThePlainSearchOnEveryKindOfSet) {
+    struct Case {
+        const char* name;
+        std::vector<kmath_vect> points;
+        int32_t k;
+    };
+    const Case kCases[] = {
+        {"random k=1", uniformPoints(25, 3), 1},
+        {"random k=2", uniformPoints(16, 4), 2},
+        {"random k=3", uniformPoints(13, 5), 3},
+        {"exact, two outliers, k=2", exactWithOutliers(20, {4, 15}), 2},
+        {"exact, three outliers, k=3", exactWithOutliers(16, {0, 7, 12}), 3},
+        {"exact, one outlier, k=2", exactWithOutliers(12, {6}), 2},
+        {"duplicated k=2", withDuplicates(), 2},
+        {"grid k=2", gridPoints(4), 2},
+        {"grid k=3", gridPoints(4), 3},
+        {"collinear k=2", collinear(9), 2},
+        {"collinear but two, k=2", collinearWithTwoOff(), 2},
+        {"noisy, one outlier, k=1", noisyWithOutliers(60, {33}, 12), 1},
+        {"noisy, two outliers, k=2", noisyWithOutliers(36, {2, 30}, 13), 2},
+        {"noisy, three outliers, k=3", noisyWithOutliers(22, {1, 10, 21}, 14), 3},
+        {"noisy, four outliers, k=4", noisyWithOutliers(14, {0, 5, 8, 13}, 15), 4},
+        {"noisy, no outlier, k=2", noisyWithOutliers(24, {}, 16), 2},
+    };
+    struct Move {
+        double scale;
+        double offset;
+    };
+    const Move kMoves[] = {{1.0, 0.0}, {1.0, 1e6}, {0x1p20, 0.0}, {0x1p-20, 0.0}};
+    for (const Case& c : kCases) {
+        for (const Move& move : kMoves) {
+            SCOPED_TRACE(std::string(c.name) + ", scale " + std::to_string(move.scale) + ", offset " +
+                         std::to_string(move.offset));
+            expectSameAsReference(moved(c.points, move.scale, move.offset), c.k);
+        }
+    }
+}
+
+// A set where the screen decides nearly every subset: the reference on
+// 1770 subsets, one poll per subset, and a stop at polls spread over the
+// search returning the handler's status.
+TEST(EllipseExclusion, ScreenedSearchPollsEverySubsetAndStops) {
+    const std::vector<kmath_vect> points = noisyWithOutliers(60, {7, 44}, 17);
+    expectSameAsReference(points, 2);
+    {
+        AttentionScript script;
+        EllipseResult result;
+        ASSERT_EQ(fitEllipse(points, result.get(), 2), 0);
+        EXPECT_EQ(script.polls(), 1770);  // 60 choose 2
+    }
+    for (const int32_t stop : {1, 2, 500, 1770}) {
+        SCOPED_TRACE("stop at poll " + std::to_string(stop));
+        AttentionScript script(stop);
+        EllipseResult result;
+        EXPECT_EQ(fitEllipse(points, result.get(), 2), kScriptedStop);
+        EXPECT_EQ(script.polls(), stop);
+        EXPECT_EQ(result->accepted, 0);
+    }
+}
+
+}  // namespace
+}  // namespace korfit_test

@@ -109,9 +109,10 @@ KORFIT_API kStatus kmath_ellipseFitVector(const kstd_vector_kmath_vect* points, 
 
 /**
  * Fits an ellipse to `count` fixed-point points (8 fraction bits; caller-
- * owned, read only; may be null when count <= 0). The mean and the moment
- * sums are formed in exact 64-bit integer arithmetic with rounding to 8
- * fraction bits; the algebra after the moments works in double precision on
+ * owned, read only; may be null when count <= 0). The points are centred
+ * on their mean rounded to the nearest count (halves upward: 2.5 counts give
+ * 3, -2.5 give -2, -2.4 give -2), and the moment sums are formed in exact
+ * 64-bit integer arithmetic with rounding to 8 fraction bits; the algebra after the moments works in double precision on
  * unit-spread coordinates (the integer moments convert exactly up to 2^53,
  * to 1 part in 2^53 beyond), and among the characteristic roots of the 3 x 3
  * problem the smallest in magnitude whose eigenvector describes an ellipse

@@ -15,11 +15,21 @@
  * ellipse's centre through it (a point at the centre counts as the smaller
  * radius), not the orthogonal distance.
  *
- * With ignoreCount k > 0 every subset of k points is tried as the left-out
- * set, (N choose k) direct fits, and the subset whose ellipse has the
- * smallest rms over the kept points wins (the first in the enumeration order
- * on ties). The search polls ksys_attention_check once per subset and stops
- * with its negative status.
+ * With ignoreCount k > 0 every subset of k points is a candidate left-out
+ * set, and the subset whose direct fit of the kept points has the smallest
+ * rms over them wins (the first in the enumeration order, the smallest
+ * index changing slowest, on ties). The answer is that of fitting all
+ * (N choose k) subsets, but most are decided in constant time: the kept
+ * moments come from those of all points minus the left-out ones, a
+ * closed-form estimate of the fit's conic is tested against the best fit so
+ * far on the points farthest from it first, and only the subsets that come
+ * within 1e-9 of the best (or whose estimate is near a decision of the fit)
+ * are fitted from their points. Where two subsets' rms agree to rounding
+ * either may be reported; the reported ellipse and rms are always the exact
+ * fit of the reported subset. Cost: about 0.5 us per subset plus, for the
+ * subsets that are fitted, a pass over the points (N = 1000: k = 2 in about
+ * 0.3 s, k = 3 in about 90 s). The search polls ksys_attention_check once
+ * per subset and stops with its negative status.
  *
  * Typical use:
  *
@@ -101,8 +111,9 @@ KORFIT_API kStatus kmath_ellipseFit(const kmath_vect* points, int32_t count, con
  *  - the cancellation poll's negative status (ignoreCount > 0), or another
  *    runtime status (ksys_errOutOfMemory ...).
  * After a failure past the reset, accepted is 0 and the ellipse is the unit
- * circle; with ignoreCount > 0 rms holds the last subset's residual and
- * ignoredIndices the best subset found before the failure.
+ * circle; with ignoreCount > 0 rms holds the residual of the last subset
+ * fitted from its points and ignoredIndices the best subset found before the
+ * failure (possibly the first guess, made before the first poll).
  */
 KORFIT_API kStatus kmath_ellipseFitVector(const kstd_vector_kmath_vect* points, const kmath_ellipseFitParams* params,
                                           kmath_ellipseFitResult* result);

@@ -213,6 +213,22 @@ std::vector<kmath_vect> collinear(int n) {
     return points;
 }
 
+// Outliers so far away that taking them out of the moments of all points
+// cancels more than the carried precision covers.
+std::vector<kmath_vect> farOutliers(int n, const std::vector<int>& outliers, double distance) {
+    std::vector<kmath_vect> points = noisyWithOutliers(n, {}, 18);
+    for (std::size_t i = 0; i < outliers.size(); ++i) {
+        points[outliers[i]] = {distance * (1.0 + static_cast<double>(i)), -0.5 * distance};
+    }
+    return points;
+}
+
+std::vector<kmath_vect> withNan(int n, int nanIndex, int outlier) {
+    std::vector<kmath_vect> points = noisyWithOutliers(n, {outlier}, 19);
+    points[nanIndex].x = std::numeric_limits<double>::quiet_NaN();
+    return points;
+}
+
 std::vector<kmath_vect> moved(const std::vector<kmath_vect>& points, double scale, double offset) {
     std::vector<kmath_vect> out;
     for (const kmath_vect& p : points) {
@@ -244,6 +260,8 @@ TEST(EllipseExclusion, AgreesWithThePlainSearchOnEveryKindOfSet) {
         {"noisy, three outliers, k=3", noisyWithOutliers(22, {1, 10, 21}, 14), 3},
         {"noisy, four outliers, k=4", noisyWithOutliers(14, {0, 5, 8, 13}, 15), 4},
         {"noisy, no outlier, k=2", noisyWithOutliers(24, {}, 16), 2},
+        {"noisy, outliers 1e5 away, k=2", farOutliers(26, {3, 19}, 1e5), 2},
+        {"noisy, a NaN and an outlier, k=2", withNan(20, 8, 13), 2},
     };
     struct Move {
         double scale;

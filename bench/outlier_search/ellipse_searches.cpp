@@ -20,8 +20,9 @@
 namespace {
 
 // N points near the ellipse with semi-axes 40 and 15 about (2500, 1800), the
-// first k of every N / k moved 3 to 6 semi-axes away from it.
-std::vector<kmath_vect> scanPoints(int64_t n, int64_t k) {
+// first of every N / k of them (k in all) moved 3 to 6 semi-axes away from
+// it; with `outliers` false none is moved.
+std::vector<kmath_vect> scanPoints(int64_t n, int64_t k, bool outliers = true) {
     std::mt19937_64 engine(20270104);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::vector<kmath_vect> points(static_cast<size_t>(n));
@@ -29,7 +30,7 @@ std::vector<kmath_vect> scanPoints(int64_t n, int64_t k) {
     for (int64_t i = 0; i < n; ++i) {
         const double t = 6.283185307179586 * unit(engine);
         double r = 1.0 + 0.005 * (2.0 * unit(engine) - 1.0);
-        if (i % stride == 0 && i / stride < k) {
+        if (outliers && i % stride == 0 && i / stride < k) {
             r = 3.0 + 3.0 * unit(engine);
         }
         const double x = 40.0 * r * std::cos(t);
@@ -47,10 +48,10 @@ double subsetsOf(int64_t n, int64_t k) {
     return c;
 }
 
-void BM_EllipseExclusion(benchmark::State& state) {
+void runExclusion(benchmark::State& state, bool outliers) {
     const int64_t k = state.range(0);
     const int64_t n = state.range(1);
-    const std::vector<kmath_vect> points = scanPoints(n, k);
+    const std::vector<kmath_vect> points = scanPoints(n, k, outliers);
     kmath_ellipseFitParams params;
     kmath_ellipseFitParams_init(&params);
     params.ignoreCount = static_cast<int32_t>(k);
@@ -71,6 +72,12 @@ void BM_EllipseExclusion(benchmark::State& state) {
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+void BM_EllipseExclusion(benchmark::State& state) { runExclusion(state, true); }
+
+// The same points with no outlier: every subset's rms is close to the best,
+// so the pass over the points rarely stops early (the screen's worst case).
+void BM_EllipseExclusionNoOutliers(benchmark::State& state) { runExclusion(state, false); }
+
 void exclusionSizes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"k", "N"});
     const int64_t largest[] = {0, 4096, 2048, 1024, 256};
@@ -81,5 +88,15 @@ void exclusionSizes(benchmark::internal::Benchmark* b) {
     }
 }
 BENCHMARK(BM_EllipseExclusion)->Apply(exclusionSizes)->Unit(benchmark::kMillisecond);
+
+void noOutlierSizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"k", "N"});
+    for (int64_t k = 1; k <= 2; ++k) {
+        for (int64_t n = 16; n <= (k == 1 ? 4096 : 1024); n *= 2) {
+            b->Args({k, n});
+        }
+    }
+}
+BENCHMARK(BM_EllipseExclusionNoOutliers)->Apply(noOutlierSizes)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -156,7 +156,7 @@ TEST(EllipseExclusion, InvariantUnderTranslationAndScale) {
 namespace korfit_test {
 namespace {
 
-// Point sets of every kind, each fitted as it is, translated by 1e6 and
+// Point sets of every kind, each fitted as it is, translated by 1e6 and 1e8 and
 // scaled by 2^20 and 2^-20, against the plain search over all subsets.
 std::vector<kmath_vect> uniformPoints(int n, uint64_t seed) {
     std::mt19937_64 engine(seed);
@@ -267,7 +267,7 @@ TEST(EllipseExclusion, AgreesWithThePlainSearchOnEveryKindOfSet) {
         double scale;
         double offset;
     };
-    const Move kMoves[] = {{1.0, 0.0}, {1.0, 1e6}, {0x1p20, 0.0}, {0x1p-20, 0.0}};
+    const Move kMoves[] = {{1.0, 0.0}, {1.0, 1e6}, {1.0, 1e8}, {0x1p20, 0.0}, {0x1p-20, 0.0}};
     for (const Case& c : kCases) {
         for (const Move& move : kMoves) {
             SCOPED_TRACE(std::string(c.name) + ", scale " + std::to_string(move.scale) + ", offset " +

@@ -43,10 +43,14 @@ bool cubicRoots(double p, double q, double r, Eigenvalue* roots) {
     }
     if (disc < 0.0) {
         const double rho = std::sqrt(-thirdA);
-        const double phi = std::acos(std::clamp(-halfB / (rho * rho * rho), -1.0, 1.0));
-        for (int i = 0; i < 3; ++i) {
-            roots[i] = {2.0 * rho * std::cos((phi - 2.0 * std::numbers::pi * i) / 3.0) + shift, 0.0};
-        }
+        const double third = std::acos(std::clamp(-halfB / (rho * rho * rho), -1.0, 1.0)) / 3.0;
+        // cos(third - 2 pi i / 3) for i = 0, 1, 2 from one cosine and sine.
+        const double c = std::cos(third);
+        const double s = std::sin(third);
+        const double turned = std::numbers::sqrt3 / 2.0 * s;
+        roots[0] = {2.0 * rho * c + shift, 0.0};
+        roots[1] = {2.0 * rho * (turned - 0.5 * c) + shift, 0.0};
+        roots[2] = {2.0 * rho * (-turned - 0.5 * c) + shift, 0.0};
     } else {
         const double root = std::sqrt(disc);
         const double u = std::cbrt(-halfB + root);

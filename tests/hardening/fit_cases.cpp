@@ -133,8 +133,8 @@ std::vector<EllipsePath> ellipsePaths() {
     std::vector<kmath_vect> collinear;
     std::vector<kmath_vect> withNan = ellipseWithOutliers(9, {});
     withNan[4].y = std::numeric_limits<double>::quiet_NaN();
-    std::vector<kmath_vect> screenedWithNan = ellipseWithOutliers(20, {11});
-    screenedWithNan[6].x = std::numeric_limits<double>::quiet_NaN();
+    std::vector<kmath_vect> screenedWithNan = ellipseWithOutliers(12, {7});
+    screenedWithNan[3].x = std::numeric_limits<double>::quiet_NaN();
     for (int i = 0; i < 8; ++i) {
         collinear.push_back({0.5 * i, 3.0 - 0.25 * i});
     }

@@ -7,6 +7,8 @@
 //  - a first incumbent: the k points farthest from the fit of all points
 //    are left out and fitted, and the choice is refined a few times from
 //    the residuals of the best fit so far;
+//  - convexity certificates (four points, one deep inside the triangle of
+//    the others) reject, in O(k), every subset that keeps all four points;
 //  - per subset, the kept points' moments come from the moments of all
 //    points minus the left-out ones (constant time), the conic from a
 //    closed-form estimate of the direct fit, and the radial residuals are
@@ -23,6 +25,7 @@
 
 #include "common/cleanup_scope.h"
 #include "common/finite_result.h"
+#include "ellipse/convexity_certificates.h"
 #include "ellipse/downdated_moments.h"
 #include "ellipse/ellipse_algorithms.h"
 #include "ellipse/screening_conic.h"
@@ -38,9 +41,16 @@ namespace {
 constexpr double kScreenMargin = 1e-9;
 // Rounds of refining the first incumbent from the residuals of the best fit.
 constexpr int kIncumbentRounds = 4;
-// Flags per point.
+// Flags per point: left out by the subset being screened; coordinates not
+// finite; left out by the first guess.
 constexpr int32_t kLeftOut = 1;
 constexpr int32_t kNonFinite = 2;
+constexpr int32_t kRemoved = 4;
+// The first guess leaves out at most this many points one by one.
+constexpr int32_t kGreedyLimit = 64;
+// The order and the certificates are made anew when the incumbent's rms
+// falls below this fraction of the rms they were made for.
+constexpr double kRefreshRatio = 0.5;
 
 // A subset whose points give no ellipse is skipped, not a failure.
 bool yieldsNoEllipse(kStatus status) {
@@ -91,9 +101,15 @@ public:
         int32_t* incumbent;        // the incumbent's subset
     };
 
-    Search(const kmath_vect* points, int32_t n, int32_t k, const Arrays& arrays, double* rms,
-           kstd_vector32* ignoredIndices)
-        : points_(points), n_(n), k_(k), a_(arrays), rms_(rms), ignoredIndices_(ignoredIndices) {}
+    Search(const kmath_vect* points, int32_t n, int32_t k, const Arrays& arrays,
+           const ConvexityCertificates::Arrays& certificateArrays, double* rms, kstd_vector32* ignoredIndices)
+        : points_(points),
+          n_(n),
+          k_(k),
+          a_(arrays),
+          certificates_(points, n, k, certificateArrays),
+          rms_(rms),
+          ignoredIndices_(ignoredIndices) {}
 
     double best() const { return best_; }
     const kmath_shapeEllipse& bestEllipse() const { return bestEllipse_; }
@@ -108,35 +124,37 @@ public:
 
     // The first incumbent and the order of the points for the screen.
     kStatus prepare() {
+        KORFIT_CHECK(greedyGuess());
         kmath_shapeEllipse all;
         const kStatus fitted = ellipseFitDirectPoints(points_, n_, &all);
         if (fitted < 0 && !yieldsNoEllipse(fitted)) {
             return fitted;
         }
-        bool haveFit = fitted >= 0 && isFinite(all);
+        bool haveFit = best_ < std::numeric_limits<double>::infinity() || (fitted >= 0 && isFinite(all));
         for (int round = 0; haveFit && round < kIncumbentRounds; ++round) {
-            KORFIT_CHECK(residualsUnder(round == 0 ? all : bestEllipse_));
+            const bool fromAll = best_ == std::numeric_limits<double>::infinity();
+            KORFIT_CHECK(residualsUnder(fromAll ? all : bestEllipse_));
             sortByResidual();
             // The k worst points, largest index first.
             std::copy(a_.orderedIndex, a_.orderedIndex + k_, a_.candidate);
             std::sort(a_.candidate, a_.candidate + k_, [](int32_t x, int32_t y) { return x > y; });
-            if (round > 0 && std::equal(a_.candidate, a_.candidate + k_, incumbentSubset())) {
+            if (!fromAll && std::equal(a_.candidate, a_.candidate + k_, incumbentSubset())) {
                 break;
             }
             bool improved = false;
             KORFIT_CHECK(fitExactly(a_.candidate, &improved));
-            if (!improved && round > 0) {
+            if (!improved && !fromAll) {
                 break;
             }
             haveFit = best_ < std::numeric_limits<double>::infinity();
         }
-        if (best_ < std::numeric_limits<double>::infinity()) {
-            KORFIT_CHECK(residualsUnder(bestEllipse_));
-        } else {
-            std::fill(a_.residuals, a_.residuals + n_, 0.0);
-        }
-        sortByResidual();
-        return 0;
+        return refreshOrder();
+    }
+
+    // After a large improvement of the incumbent: the order and the
+    // certificates anew, for the tighter bound.
+    kStatus improvedLargely() {
+        return best_ < kRefreshRatio * orderedFor_ ? refreshOrder() : 0;
     }
 
     // The moments of all points, about the centre of the incumbent's kept points.
@@ -166,15 +184,76 @@ public:
         if (nonFiniteLeftOut < nonFinite_) {
             return 0;  // the fit of points with a non-finite one yields no ellipse
         }
-        if (nonFinite_ == 0 && screenRejects(idx, moments)) {
+        if (nonFinite_ == 0 && (certificates_.rejects(idx) || screenRejects(idx, moments))) {
             return 0;
         }
         bool improved = false;
-        return fitExactly(idx, &improved);
+        KORFIT_CHECK(fitExactly(idx, &improved));
+        return improved ? improvedLargely() : 0;
     }
 
 private:
     const int32_t* incumbentSubset() const { return a_.incumbent; }
+
+    // Leaves out, k times, the point farthest from the fit of the points
+    // kept so far, and fits that subset: a first incumbent that a few gross
+    // outliers cannot lead astray as they lead the fit of all points.
+    kStatus greedyGuess() {
+        if (nonFinite_ > 0 || k_ > kGreedyLimit) {
+            return 0;
+        }
+        for (int32_t r = 0; r < k_; ++r) {
+            int32_t kept = 0;
+            for (int32_t i = 0; i < n_; ++i) {
+                if ((a_.flags[i] & kRemoved) == 0) {
+                    a_.ordered[kept++] = points_[i];
+                }
+            }
+            kmath_shapeEllipse fit;
+            const kStatus status = ellipseFitDirectPoints(a_.ordered, kept, &fit);
+            if (status < 0 || !isFinite(fit)) {
+                clearRemoved(r);
+                return (status < 0 && !yieldsNoEllipse(status)) ? status : 0;
+            }
+            KORFIT_CHECK(residualsUnder(fit));
+            int32_t worst = -1;
+            for (int32_t i = 0; i < n_; ++i) {
+                if ((a_.flags[i] & kRemoved) == 0 && (worst < 0 || a_.residuals[i] > a_.residuals[worst])) {
+                    worst = i;
+                }
+            }
+            a_.candidate[r] = worst;
+            a_.flags[worst] |= kRemoved;
+        }
+        clearRemoved(k_);
+        std::sort(a_.candidate, a_.candidate + k_, [](int32_t x, int32_t y) { return x > y; });
+        bool improved = false;
+        return fitExactly(a_.candidate, &improved);
+    }
+
+    void clearRemoved(int32_t count) {
+        for (int32_t r = 0; r < count; ++r) {
+            a_.flags[a_.candidate[r]] &= ~kRemoved;
+        }
+    }
+
+    // The points by decreasing residual under the incumbent, and the
+    // certificates for its rms.
+    kStatus refreshOrder() {
+        if (best_ < std::numeric_limits<double>::infinity()) {
+            KORFIT_CHECK(residualsUnder(bestEllipse_));
+        } else {
+            std::fill(a_.residuals, a_.residuals + n_, 0.0);
+        }
+        sortByResidual();
+        orderedFor_ = best_;
+        if (nonFinite_ == 0 && best_ < std::numeric_limits<double>::infinity()) {
+            kmath_vect centre;
+            KORFIT_CHECK(kmath_shapeEllipse_getCenter(&bestEllipse_, &centre));
+            certificates_.build(centre, best_, a_.orderedIndex, a_.incumbent);
+        }
+        return 0;
+    }
 
     kStatus residualsUnder(const kmath_shapeEllipse& ellipse) {
         RadialResidual residual;
@@ -285,10 +364,12 @@ private:
     int32_t n_;
     int32_t k_;
     Arrays a_;
+    ConvexityCertificates certificates_;
     double* rms_;
     kstd_vector32* ignoredIndices_;
     int32_t nonFinite_ = 0;
     double best_ = std::numeric_limits<double>::infinity();
+    double orderedFor_ = std::numeric_limits<double>::infinity();  // the rms the order was made for
     kmath_shapeEllipse bestEllipse_{};
 };
 
@@ -300,7 +381,7 @@ kStatus kmath_ellipseFitIgnoring(const kstd_vector_kmath_vect* points, int32_t k
     int32_t n = 0;
     KORFIT_CHECK(kstd_vector_kmath_vect_getBeginSizeConst(points, &begin, &n));
 
-    CleanupScope<8> scope;
+    CleanupScope<10> scope;
     kstd_vector_kmath_vect work;
     KORFIT_TRY(scope, kstd_vector_kmath_vect_constructCopy(&work, points));
     scope.add<kstd_vector_kmath_vect_destruct>(0, kmath_cleanupAlways, &work);
@@ -325,6 +406,12 @@ kStatus kmath_ellipseFitIgnoring(const kstd_vector_kmath_vect* points, int32_t k
     kstd_vectord residuals;
     KORFIT_TRY(scope, kstd_vectord_construct(&residuals, n));
     scope.add<kstd_vectord_destruct>(7, kmath_cleanupAlways, &residuals);
+    kstd_vector32 masks;
+    KORFIT_TRY(scope, kstd_vector32_construct(&masks, n));
+    scope.add<kstd_vector32_destruct>(8, kmath_cleanupAlways, &masks);
+    kstd_vector32 ring;
+    KORFIT_TRY(scope, kstd_vector32_construct(&ring, n));
+    scope.add<kstd_vector32_destruct>(9, kmath_cleanupAlways, &ring);
 
     Search::Arrays arrays{};
     int32_t* idx = nullptr;
@@ -337,7 +424,15 @@ kStatus kmath_ellipseFitIgnoring(const kstd_vector_kmath_vect* points, int32_t k
     KORFIT_TRY(scope, kstd_vector32_getBegin(&candidate, &arrays.candidate));
     KORFIT_TRY(scope, kstd_vector32_getBegin(&incumbent, &arrays.incumbent));
 
-    Search search(begin, n, k, arrays, rms, ignoredIndices);
+    ConvexityCertificates::Arrays certificateArrays{};
+    int32_t* maskBegin = nullptr;
+    KORFIT_TRY(scope, kstd_vector32_getBegin(&masks, &maskBegin));
+    KORFIT_TRY(scope, kstd_vector32_getBegin(&ring, &certificateArrays.ring));
+    // The masks are bit sets: the same storage as unsigned words.
+    certificateArrays.masks = reinterpret_cast<uint32_t*>(maskBegin);
+    certificateArrays.angles = arrays.residuals;  // free once the order is made
+
+    Search search(begin, n, k, arrays, certificateArrays, rms, ignoredIndices);
     search.markNonFinite();
     KORFIT_TRY(scope, search.prepare());
     const DowndatedMoments moments(begin, n, search.momentOrigin());

@@ -303,3 +303,83 @@ TEST(EllipseExclusion, ScreenedSearchPollsEverySubsetAndStops) {
 
 }  // namespace
 }  // namespace korfit_test
+
+namespace korfit_test {
+namespace {
+
+// Rings with no outlier and with outliers inside and outside them, at noise
+// levels from 1e-3 to 0.3 of the minor semi-axis: the sets where the search rejects most
+// subsets from four points each (one deep inside the triangle of the
+// others), against the plain search.
+TEST(EllipseExclusion, ConvexityRejectionsAgreeWithThePlainSearch) {
+    std::mt19937_64 engine(777);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    for (int c = 0; c < 16; ++c) {
+        const int32_t k = 1 + c % 3;
+        const int n = k == 3 ? 28 + c % 7 : 30 + (c * 7) % 16;
+        const EllipseGeometry g{100.0 * unit(engine), 100.0 * unit(engine), 30.0 + 10.0 * unit(engine),
+                                12.0 + 5.0 * unit(engine), 3.0 * unit(engine)};
+        const double noise = std::pow(10.0, -3.0 + 1.25 * (unit(engine) + 1.0));  // 1e-3 .. 0.3
+        std::vector<kmath_vect> points;
+        for (int i = 0; i < n; ++i) {
+            kmath_vect p = pointOn(g, std::numbers::pi * (unit(engine) + 1.0));
+            p.x += noise * g.minor * unit(engine);
+            p.y += noise * g.minor * unit(engine);
+            points.push_back(p);
+        }
+        const int outliers = c % (k + 2);
+        for (int j = 0; j < outliers; ++j) {
+            const double r = 0.2 + 2.0 * (unit(engine) + 1.0);  // inside the ring below 1
+            const EllipseGeometry scaled{g.cx, g.cy, g.major * r, g.minor * r, g.angle};
+            points[(j * 11 + c) % n] = pointOn(scaled, std::numbers::pi * (unit(engine) + 1.0));
+        }
+        SCOPED_TRACE("case " + std::to_string(c) + ": n " + std::to_string(n) + ", k " + std::to_string(k) +
+                     ", outliers " + std::to_string(outliers) + ", noise " + std::to_string(noise));
+        expectSameAsReference(points, k);
+    }
+}
+
+}  // namespace
+}  // namespace korfit_test
+
+namespace korfit_test {
+namespace {
+
+// Noisy rings drawn in turn from one fixed seed; the 48th (34 points, no
+// outlier, noise a quarter of the minor semi-axis, k = 3) is one where the
+// first guess is not the winner and a rejection on less depth than the
+// convexity argument needs would discard the winning subset.
+TEST(EllipseExclusion, ConvexityRejectionsKeepTheirMarginOnANoisyRing) {
+    std::mt19937_64 engine(777);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    constexpr int kChecked = 47;
+    for (int it = 0; it <= kChecked; ++it) {
+        const int32_t k = 1 + it % 3;
+        const int n = (k == 3) ? 30 + (it * 7) % 25 : 40 + (it * 13) % 80;
+        const EllipseGeometry g{unit(engine) * 100, unit(engine) * 100, 30 + 10 * unit(engine), 12 + 5 * unit(engine),
+                                unit(engine) * 3};
+        const double noise = std::pow(10.0, -3 + 2.5 * (unit(engine) + 1) / 2);
+        std::vector<kmath_vect> points;
+        for (int i = 0; i < n; ++i) {
+            kmath_vect p = pointOn(g, 6.283 * (unit(engine) + 1) / 2);
+            p.x += noise * g.minor * unit(engine);
+            p.y += noise * g.minor * unit(engine);
+            points.push_back(p);
+        }
+        const int outliers = (it / 3) % (k + 2);
+        for (int j = 0; j < outliers; ++j) {
+            const double r = 0.2 + 4.0 * (unit(engine) + 1) / 2;
+            const double t = 6.283 * (unit(engine) + 1) / 2;
+            points[(j * 11 + it) % n] = pointOn(EllipseGeometry{g.cx, g.cy, g.major * r, g.minor * r, g.angle}, t);
+        }
+        if (it == kChecked) {
+            ASSERT_EQ(n, 34);
+            ASSERT_EQ(outliers, 0);
+            expectSameAsReference(points, k);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korfit_test
+

@@ -92,11 +92,40 @@ bool ConvexityCertificates::add(const int32_t* members, int32_t size) {
     return true;
 }
 
+bool ConvexityCertificates::anyMeets(uint32_t missing) const {
+    if (distinctCount_ < 0) {
+        return true;
+    }
+    for (int32_t j = 0; j < distinctCount_; ++j) {
+        if ((distinct_[j] & missing) == missing) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ConvexityCertificates::listDistinct() {
+    distinctCount_ = 0;
+    for (int32_t i = 0; i < n_ && distinctCount_ >= 0; ++i) {
+        const uint32_t m = a_.masks[i];
+        if (m == 0 || std::find(distinct_, distinct_ + distinctCount_, m) != distinct_ + distinctCount_) {
+            continue;
+        }
+        if (distinctCount_ == kDistinctCapacity) {
+            distinctCount_ = -1;
+        } else {
+            distinct_[distinctCount_++] = m;
+        }
+    }
+}
+
 void ConvexityCertificates::build(const kmath_vect& centre, double best, const int32_t* farFirst,
                                   const int32_t* incumbent) {
+    ++generation_;
     std::fill(a_.masks, a_.masks + n_, 0u);
     count_ = 0;
     all_ = 0;
+    distinctCount_ = 0;
     centre_ = centre;
     const int32_t farCount = std::min(n_, k_ + kExtraFarPoints);
     ringCount_ = n_ - farCount;
@@ -196,6 +225,7 @@ void ConvexityCertificates::build(const kmath_vect& centre, double best, const i
         }
         all_ = met;
     }
+    listDistinct();
 }
 
 }  // namespace korfit::ellipse

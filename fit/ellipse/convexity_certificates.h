@@ -10,7 +10,9 @@
 // inside it is a certificate: every subset that keeps all four points fits
 // worse than `best`, whatever ellipse its fit gives. Each certificate is a
 // bit in a mask per point; a subset that leaves out none of a certificate's
-// points is rejected by OR-ing the masks of its k points, in O(k).
+// points is rejected by OR-ing the masks of its k points, in O(k), and a
+// whole run of subsets that share all but one point is rejected at once when
+// no single point meets the certificates the shared ones miss.
 //
 // The certificates are built around the points farthest from the best fit
 // so far: a point outside the ring of the others covers the ring points
@@ -45,24 +47,22 @@ public:
     // incumbent does not meet (impossible but for rounding) are dropped.
     void build(const kmath_vect& centre, double best, const int32_t* farFirst, const int32_t* incumbent);
 
-    // True when the subset keeps every point of some certificate.
-    bool rejects(const int32_t* idx) const {
-        if (all_ == 0) {
-            return false;
-        }
-        uint32_t hit = 0;
-        for (int32_t i = 0; i < k_; ++i) {
-            hit |= a_.masks[idx[i]];
-        }
-        return hit != all_;
-    }
-
+    // The certificates met by leaving out point i (bit j: certificate j).
+    uint32_t mask(int32_t i) const { return a_.masks[i]; }
+    // Every certificate's bit; 0 when there is none.
+    uint32_t all() const { return all_; }
+    // False when no single point meets every certificate of `missing`
+    // (true when that is not known).
+    bool anyMeets(uint32_t missing) const;
+    // Counts the builds, so that a caller sees the masks change.
+    int32_t generation() const { return generation_; }
     int32_t count() const { return count_; }
 
 private:
     int32_t ringAt(double angle) const;
     double depth(const kmath_vect& a, const kmath_vect& b, const kmath_vect& c, const kmath_vect& p) const;
     bool add(const int32_t* members, int32_t size);
+    void listDistinct();
 
     const kmath_vect* points_;
     int32_t n_;
@@ -71,6 +71,11 @@ private:
     int32_t ringCount_ = 0;
     int32_t count_ = 0;
     uint32_t all_ = 0;
+    int32_t generation_ = 0;
+    // The distinct non-zero masks (distinctCount_ -1: too many to list).
+    static constexpr int32_t kDistinctCapacity = 256;
+    uint32_t distinct_[kDistinctCapacity] = {};
+    int32_t distinctCount_ = 0;
     kmath_vect centre_{};
 };
 

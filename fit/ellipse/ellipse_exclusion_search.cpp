@@ -46,6 +46,9 @@ constexpr int kIncumbentRounds = 4;
 constexpr int32_t kLeftOut = 1;
 constexpr int32_t kNonFinite = 2;
 constexpr int32_t kRemoved = 4;
+// A search passing over subsets without deciding them polls at least this
+// often.
+constexpr int32_t kPollInterval = 65536;
 // The first guess leaves out at most this many points one by one.
 constexpr int32_t kGreedyLimit = 64;
 // The order and the certificates are made anew when the incumbent's rms
@@ -174,6 +177,42 @@ public:
         return allFinite(origin.x, origin.y) ? origin : kmath_vect{0.0, 0.0};
     }
 
+    // Decides the run of subsets idx[1 .. k-1] with idx[0] from its value to
+    // n - 1 (in order): the subsets that keep all of a certificate's points
+    // are passed over, the others decided one by one; polls before each one
+    // decided and at least every kPollInterval subsets passed over. Leaves
+    // idx[0] = n - 1.
+    kStatus visitRun(int32_t* idx, const DowndatedMoments& moments) {
+        int32_t generation = -1;
+        uint32_t missing = 0;
+        int32_t sincePoll = 0;
+        for (; idx[0] < n_; ++idx[0]) {
+            if (generation != certificates_.generation()) {
+                generation = certificates_.generation();
+                uint32_t shared = 0;
+                for (int32_t i = 1; i < k_; ++i) {
+                    shared |= certificates_.mask(idx[i]);
+                }
+                missing = nonFinite_ == 0 ? certificates_.all() & ~shared : 0;
+                if (missing != 0 && !certificates_.anyMeets(missing)) {
+                    break;  // every subset of the run keeps some certificate
+                }
+            }
+            if (missing != 0 && (certificates_.mask(idx[0]) & missing) != missing) {
+                if (++sincePoll == kPollInterval) {
+                    sincePoll = 0;
+                    KORFIT_CHECK(ksys_attention_check());
+                }
+                continue;
+            }
+            sincePoll = 0;
+            KORFIT_CHECK(ksys_attention_check());
+            KORFIT_CHECK(visit(idx, moments));
+        }
+        idx[0] = n_ - 1;
+        return 0;
+    }
+
     // Decides one subset: skipped when it keeps a non-finite point, rejected
     // by the screen, or fitted exactly.
     kStatus visit(const int32_t* idx, const DowndatedMoments& moments) {
@@ -184,7 +223,7 @@ public:
         if (nonFiniteLeftOut < nonFinite_) {
             return 0;  // the fit of points with a non-finite one yields no ellipse
         }
-        if (nonFinite_ == 0 && (certificates_.rejects(idx) || screenRejects(idx, moments))) {
+        if (nonFinite_ == 0 && screenRejects(idx, moments)) {
             return 0;
         }
         bool improved = false;
@@ -442,7 +481,7 @@ kStatus kmath_ellipseFitIgnoring(const kstd_vector_kmath_vect* points, int32_t k
     }
     do {
         KORFIT_TRY(scope, ksys_attention_check());
-        KORFIT_TRY(scope, search.visit(idx, moments));
+        KORFIT_TRY(scope, search.visitRun(idx, moments));
     } while (nextSubset(idx, k, n));
 
     if (search.best() == std::numeric_limits<double>::infinity()) {

@@ -19,17 +19,25 @@
  * set, and the subset whose direct fit of the kept points has the smallest
  * rms over them wins (the first in the enumeration order, the smallest
  * index changing slowest, on ties). The answer is that of fitting all
- * (N choose k) subsets, but most are decided in constant time: the kept
+ * (N choose k) subsets, but most are decided without it: the best fit so
+ * far (first from leaving out the farthest points one at a time) gives a
+ * bound D = rms * sqrt(N - k) on every residual of a better subset; four
+ * points with one deeper than 2 D inside the triangle of the others cannot
+ * all lie within D of an ellipse, so every subset keeping all four is
+ * rejected in O(k), and runs of such subsets at once. Of the rest, the kept
  * moments come from those of all points minus the left-out ones, a
- * closed-form estimate of the fit's conic is tested against the best fit so
- * far on the points farthest from it first, and only the subsets that come
- * within 1e-9 of the best (or whose estimate is near a decision of the fit)
- * are fitted from their points. Where two subsets' rms agree to rounding
- * either may be reported; the reported ellipse and rms are always the exact
- * fit of the reported subset. Cost: about 0.5 us per subset plus, for the
- * subsets that are fitted, a pass over the points (N = 1000: k = 2 in about
- * 0.3 s, k = 3 in about 90 s). The search polls ksys_attention_check once
- * per subset and stops with its negative status.
+ * closed-form estimate of the fit's conic is tested against the best fit on
+ * the points farthest from it first, and only the subsets that come within
+ * 1e-9 of the best (or whose estimate is near a decision of the fit) are
+ * fitted from their points. Where two subsets' rms agree to rounding either
+ * may be reported; the reported ellipse and rms are always the exact fit of
+ * the reported subset. Cost on a scan of 1000 points with k gross outliers:
+ * about 1 ms for k = 1 and 2, 11 ms for k = 3; on points without outliers
+ * nothing can be rejected from a few points and each subset costs about a
+ * pass over the points (k = 2: about 3 s). The search polls ksys_attention_check once per
+ * run of subsets sharing all but their largest index, before each subset it
+ * decides one by one and at least every 65536 subsets it passes over, and
+ * stops with the first negative status.
  *
  * Typical use:
  *

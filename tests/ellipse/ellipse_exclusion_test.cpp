@@ -55,19 +55,25 @@ TEST(EllipseExclusion, FarOutliersAreLeftOutLargestIndexFirst) {
     EXPECT_NEAR(g.minor, 12.0, 1e-6);
 }
 
-// The search polls once per subset, so the number of polls of a full search
-// is the number of subsets; stopping at the j-th poll returns the handler's
-// status with the result unaccepted.
-TEST(EllipseExclusion, VisitsSubsetsInColexicographicOrderAndStopsOnCancellation) {
-    const std::vector<kmath_vect> points = noisyWithOutliers(8, {3}, 5);
-    const int32_t k = 2;
+// The search polls once per run of subsets that share all but their largest
+// index and before each subset it decides (the others are rejected in
+// constant time), so a full search polls at least once per run and at most
+// once more per subset; stopping at any of those polls returns the
+// handler's status with the result unaccepted.
+void expectPollsAndStops(const std::vector<kmath_vect>& points, int32_t k, int32_t runs, int32_t subsets) {
+    int32_t polls = 0;
     {
         AttentionScript script;
         EllipseResult result;
         ASSERT_EQ(fitEllipse(points, result.get(), k), 0);
-        EXPECT_EQ(script.polls(), 28);  // 8 choose 2
+        polls = script.polls();
     }
-    for (int32_t stop = 2; stop <= 28; stop += 3) {
+    EXPECT_GE(polls, runs);
+    EXPECT_LE(polls, runs + subsets);
+    for (const int32_t stop : {1, 2, polls / 2, polls - 1, polls}) {
+        if (stop < 1) {
+            continue;
+        }
         SCOPED_TRACE("stop at poll " + std::to_string(stop));
         AttentionScript script(stop);
         EllipseResult result;
@@ -75,6 +81,10 @@ TEST(EllipseExclusion, VisitsSubsetsInColexicographicOrderAndStopsOnCancellation
         EXPECT_EQ(script.polls(), stop);
         EXPECT_EQ(result->accepted, 0);
     }
+}
+
+TEST(EllipseExclusion, VisitsSubsetsInColexicographicOrderAndStopsOnCancellation) {
+    expectPollsAndStops(noisyWithOutliers(8, {3}, 5), 2, 7, 28);  // 7 runs, 8 choose 2 subsets
     // The order itself, for n = 6, k = 2.
     const auto order = colexSubsets(6, 2);
     EXPECT_EQ(order.front(), (std::vector<int32_t>{1, 0}));
@@ -280,25 +290,12 @@ TEST(EllipseExclusion, AgreesWithThePlainSearchOnEveryKindOfSet) {
 }
 
 // A set where the screen decides nearly every subset: the reference on
-// 1770 subsets, one poll per subset, and a stop at polls spread over the
-// search returning the handler's status.
-TEST(EllipseExclusion, ScreenedSearchPollsEverySubsetAndStops) {
+// 1770 subsets, and the polls of a search that rejects most of them
+// without deciding them one by one.
+TEST(EllipseExclusion, ScreenedSearchPollsEveryRunAndStops) {
     const std::vector<kmath_vect> points = noisyWithOutliers(60, {7, 44}, 17);
     expectSameAsReference(points, 2);
-    {
-        AttentionScript script;
-        EllipseResult result;
-        ASSERT_EQ(fitEllipse(points, result.get(), 2), 0);
-        EXPECT_EQ(script.polls(), 1770);  // 60 choose 2
-    }
-    for (const int32_t stop : {1, 2, 500, 1770}) {
-        SCOPED_TRACE("stop at poll " + std::to_string(stop));
-        AttentionScript script(stop);
-        EllipseResult result;
-        EXPECT_EQ(fitEllipse(points, result.get(), 2), kScriptedStop);
-        EXPECT_EQ(script.polls(), stop);
-        EXPECT_EQ(result->accepted, 0);
-    }
+    expectPollsAndStops(points, 2, 59, 1770);  // 59 runs, 60 choose 2 subsets
 }
 
 }  // namespace

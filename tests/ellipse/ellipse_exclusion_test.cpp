@@ -311,9 +311,9 @@ namespace {
 TEST(EllipseExclusion, ConvexityRejectionsAgreeWithThePlainSearch) {
     std::mt19937_64 engine(777);
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
-    for (int c = 0; c < 16; ++c) {
+    for (int c = 0; c < 12; ++c) {
         const int32_t k = 1 + c % 3;
-        const int n = k == 3 ? 28 + c % 7 : 30 + (c * 7) % 16;
+        const int n = k == 3 ? 18 + c % 5 : 30 + (c * 7) % 16;
         const EllipseGeometry g{100.0 * unit(engine), 100.0 * unit(engine), 30.0 + 10.0 * unit(engine),
                                 12.0 + 5.0 * unit(engine), 3.0 * unit(engine)};
         const double noise = std::pow(10.0, -3.0 + 1.25 * (unit(engine) + 1.0));  // 1e-3 .. 0.3

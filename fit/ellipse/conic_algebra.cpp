@@ -175,9 +175,13 @@ void eliminateLinearCoefficients(const Matrix3& p, Conic* conic) {
     conic->f = linear[2];
 }
 
+bool passesCoefficientTest(const Conic& conic) {
+    return !((isZeroRatio(conic.a, conic.c) && isZeroRatio(conic.a, conic.b)) ||
+             (isZeroRatio(conic.c, conic.b) && isZeroRatio(conic.c, conic.a)));
+}
+
 kStatus kmath_ellipseFromConic(const Conic& conic, double scale, kmath_shapeEllipse* ellipse) {
-    if ((isZeroRatio(conic.a, conic.c) && isZeroRatio(conic.a, conic.b)) ||
-        (isZeroRatio(conic.c, conic.b) && isZeroRatio(conic.c, conic.a))) {
+    if (!passesCoefficientTest(conic)) {
         return kmath_errDegenerate;
     }
     // In coordinates multiplied by `scale` the conic is the same one times scale^2.

@@ -9,16 +9,6 @@
 #include "korrt/matrix.h"
 
 namespace korfit::ellipse {
-namespace {
-
-// An eigenvalue whose imaginary part is within this of 0 counts as real.
-constexpr double kRealEigenvalueTolerance = 1e-6;
-// Candidates whose quadratic part is this small (in norm, or after scaling to
-// a^2 + b^2/2 + c^2 = 4) carry no conic.
-constexpr double kSmallCandidate = 1e-12;
-
-// The 6 x 6 scatter matrix of the design rows (x^2, xy, y^2, x, y, 1).
-using Matrix6 = std::array<std::array<double, 6>, 6>;
 
 Matrix6 fullScatter(const ReducedScatter& s) {
     Matrix6 s6{};
@@ -33,7 +23,6 @@ Matrix6 fullScatter(const ReducedScatter& s) {
     return s6;
 }
 
-// k * S6 * k^T, as the column S6 * k^T followed by the row product.
 double algebraicResidual(const Matrix6& s6, const double (&k)[6]) {
     double column[6];
     for (int i = 0; i < 6; ++i) {
@@ -49,8 +38,6 @@ double algebraicResidual(const Matrix6& s6, const double (&k)[6]) {
     }
     return residual;
 }
-
-}  // namespace
 
 kStatus kmath_ellipseMoments_init(kmath_ellipseMoments* moments) {
     *moments = kmath_ellipseMoments{};
@@ -173,18 +160,24 @@ kStatus kmath_ellipseFromMoments(const kmath_ellipseMoments* moments, double sca
     return kmath_ellipseFromConic(conic, scale, ellipse);
 }
 
-kStatus kmath_ellipseFitDirect(const kstd_vector_kmath_vect* points, kmath_shapeEllipse* ellipse) {
-    const kmath_vect* begin = nullptr;
-    int32_t n = 0;
-    KORFIT_CHECK(kstd_vector_kmath_vect_getBeginSizeConst(points, &begin, &n));
+kStatus ellipseFromCentredMoments(kmath_ellipseMoments moments, const kmath_vect& mean, kmath_shapeEllipse* ellipse) {
+    // Unit-sized moments: every test of the algebra then sees the same
+    // numbers whatever the coordinates' unit.
+    const double scale = unitSpreadScale(moments);
+    scaleMoments(moments, 1.0 / scale);
+    KORFIT_CHECK(kmath_ellipseFromMoments(&moments, scale, ellipse));
+    return moveCentre(ellipse, mean);
+}
+
+kStatus ellipseFitDirectPoints(const kmath_vect* points, int32_t n, kmath_shapeEllipse* ellipse) {
     if (n <= 0) {
         return kmath_errDegenerate;
     }
     double sumX = 0.0;
     double sumY = 0.0;
     for (int32_t i = 0; i < n; ++i) {
-        sumX += begin[i].x;
-        sumY += begin[i].y;
+        sumX += points[i].x;
+        sumY += points[i].y;
     }
     const double reciprocal = 1.0 / n;
     const kmath_vect mean{sumX * reciprocal, sumY * reciprocal};
@@ -192,15 +185,17 @@ kStatus kmath_ellipseFitDirect(const kstd_vector_kmath_vect* points, kmath_shape
     kmath_ellipseMoments moments;
     KORFIT_CHECK(kmath_ellipseMoments_init(&moments));
     for (int32_t i = 0; i < n; ++i) {
-        const kmath_vect centred{begin[i].x - mean.x, begin[i].y - mean.y};
+        const kmath_vect centred{points[i].x - mean.x, points[i].y - mean.y};
         KORFIT_CHECK(kmath_ellipseMoments_add(&moments, &centred));
     }
-    // Unit-sized moments: every test of the algebra then sees the same
-    // numbers whatever the coordinates' unit.
-    const double scale = unitSpreadScale(moments);
-    scaleMoments(moments, 1.0 / scale);
-    KORFIT_CHECK(kmath_ellipseFromMoments(&moments, scale, ellipse));
-    return moveCentre(ellipse, mean);
+    return ellipseFromCentredMoments(moments, mean, ellipse);
+}
+
+kStatus kmath_ellipseFitDirect(const kstd_vector_kmath_vect* points, kmath_shapeEllipse* ellipse) {
+    const kmath_vect* begin = nullptr;
+    int32_t n = 0;
+    KORFIT_CHECK(kstd_vector_kmath_vect_getBeginSizeConst(points, &begin, &n));
+    return ellipseFitDirectPoints(begin, n, ellipse);
 }
 
 }  // namespace korfit::ellipse

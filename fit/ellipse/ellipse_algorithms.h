@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "korfit/ellipse_fit.h"
@@ -12,6 +13,12 @@
 namespace korfit::ellipse {
 
 using Matrix3 = std::array<std::array<double, 3>, 3>;
+
+// An eigenvalue whose imaginary part is within this of 0 counts as real.
+inline constexpr double kRealEigenvalueTolerance = 1e-6;
+// Candidates whose quadratic part is this small (in norm, or after scaling to
+// a^2 + b^2/2 + c^2 = 4) carry no conic.
+inline constexpr double kSmallCandidate = 1e-12;
 
 // Sums over centred (and scaled) points, in double precision.
 struct kmath_ellipseMoments {
@@ -53,6 +60,14 @@ struct ReducedScatter {
     Matrix3 m;
 };
 
+// The 6 x 6 scatter matrix of the design rows (x^2, xy, y^2, x, y, 1).
+using Matrix6 = std::array<std::array<double, 6>, 6>;
+Matrix6 fullScatter(const ReducedScatter& scatter);
+
+// The algebraic residual k * S6 * k^T, as the column S6 * k^T followed by
+// the row product.
+double algebraicResidual(const Matrix6& s6, const double (&k)[6]);
+
 // ---- conic algebra (conic_algebra.cpp) ------------------------------------
 
 kStatus kmath_ellipseMoments_init(kmath_ellipseMoments* moments);
@@ -80,6 +95,10 @@ kStatus kmath_nullVector3(const double* row0, const double* row1, const double* 
 // (d, e, f) = -P^T (a, b, c).
 void eliminateLinearCoefficients(const Matrix3& p, Conic* conic);
 
+// The coefficient test: false when both c/a and b/a, or both b/c and a/c,
+// are 0 within 1e-10 (a line pair or a parabola rather than an ellipse).
+bool passesCoefficientTest(const Conic& conic);
+
 // The coefficient test, then the shape of the conic found in coordinates
 // divided by `scale`, built in the undivided coordinates.
 kStatus kmath_ellipseFromConic(const Conic& conic, double scale, kmath_shapeEllipse* ellipse);
@@ -91,6 +110,12 @@ kStatus moveCentre(kmath_shapeEllipse* ellipse, const kmath_vect& offset);
 
 // Fits all points of the vector (at least five) into `ellipse`.
 kStatus kmath_ellipseFitDirect(const kstd_vector_kmath_vect* points, kmath_shapeEllipse* ellipse);
+// The same on `n` contiguous points.
+kStatus ellipseFitDirectPoints(const kmath_vect* points, int32_t n, kmath_shapeEllipse* ellipse);
+
+// The ellipse of moments taken about `mean` (unscaled), in the coordinates
+// of the points: unit spread, the conic, its shape, moved by `mean`.
+kStatus ellipseFromCentredMoments(kmath_ellipseMoments moments, const kmath_vect& mean, kmath_shapeEllipse* ellipse);
 
 // The conic of unit-spread moments (outputs zero on entry), then its shape
 // in coordinates multiplied by `scale`.
@@ -101,6 +126,33 @@ kStatus kmath_ellipseMomentsToConic(const kmath_ellipseMoments* moments, Conic* 
 kStatus kmath_ellipseEigenvectors3(const Matrix3& m, const double* eigenvalues, Matrix3* vectors);
 
 // ---- residual (ellipse_residual.cpp) --------------------------------------
+
+// The squared radial residual of a point: its distance from the ellipse
+// along the ray from the centre through it.
+struct RadialResidual {
+    kmath_vect centre;
+    kmath_matrix toCircle;  // the linear part of the map onto the unit circle
+    double atCentre;        // the squared smaller radius: a point at the centre
+
+    double squared(const kmath_vect& p) const {
+        const double vx = p.x - centre.x;
+        const double vy = p.y - centre.y;
+        // q: the point in the frame where the ellipse is the unit circle.
+        const double qx = toCircle.m00 * vx + toCircle.m01 * vy;
+        const double qy = toCircle.m10 * vx + toCircle.m11 * vy;
+        const double q2 = qx * qx + qy * qy;
+        // The ellipse point on the ray is v / |q|, so the residual vector is
+        // v * (1 - 1/|q|); a point at the centre (q exactly 0) counts as the
+        // smaller radius.
+        const double factor = 1.0 - 1.0 / std::sqrt(q2);
+        const double wx = vx * factor;
+        const double wy = vy * factor;
+        return (q2 == 0.0) ? atCentre : wx * wx + wy * wy;
+    }
+};
+
+// The residual frame of an ellipse (its centre, inverse map and radii).
+kStatus radialResidualOf(const kmath_shapeEllipse* ellipse, RadialResidual* residual);
 
 // RMS of the radial residuals of `count` points.
 kStatus ellipseRadialRms(const kmath_shapeEllipse* ellipse, const kmath_vect* points, int32_t count, double* rms);

@@ -8,37 +8,27 @@
 
 namespace korfit::ellipse {
 
-kStatus ellipseRadialRms(const kmath_shapeEllipse* ellipse, const kmath_vect* points, int32_t count, double* rms) {
-    *rms = 0.0;
+kStatus radialResidualOf(const kmath_shapeEllipse* ellipse, RadialResidual* residual) {
     kmath_xformLinear xform;
     kmath_xformLinear inverse;
-    kmath_vect centre;
     double radii[2];
     KORFIT_CHECK(kmath_shapeEllipse_getXform(ellipse, &xform));
     KORFIT_CHECK(kmath_xformLinear_getInverse(&xform, &inverse));
-    KORFIT_CHECK(kmath_shapeEllipse_getCenter(ellipse, &centre));
+    KORFIT_CHECK(kmath_shapeEllipse_getCenter(ellipse, &residual->centre));
     KORFIT_CHECK(kmath_shapeEllipse_getRadii(ellipse, radii));
-    const kmath_matrix& toCircle = inverse.matrix;
-    const double atCentre = std::min(radii[0], radii[1]) * std::min(radii[0], radii[1]);
-    const auto squaredResidual = [&](const kmath_vect& p) {
-        const double vx = p.x - centre.x;
-        const double vy = p.y - centre.y;
-        // q: the point in the frame where the ellipse is the unit circle.
-        const double qx = toCircle.m00 * vx + toCircle.m01 * vy;
-        const double qy = toCircle.m10 * vx + toCircle.m11 * vy;
-        const double q2 = qx * qx + qy * qy;
-        // The ellipse point on the ray is v / |q|, so the residual vector is
-        // v * (1 - 1/|q|); a point at the centre (q exactly 0) counts as the
-        // smaller radius.
-        const double factor = 1.0 - 1.0 / std::sqrt(q2);
-        const double wx = vx * factor;
-        const double wy = vy * factor;
-        return (q2 == 0.0) ? atCentre : wx * wx + wy * wy;
-    };
+    residual->toCircle = inverse.matrix;
+    residual->atCentre = std::min(radii[0], radii[1]) * std::min(radii[0], radii[1]);
+    return 0;
+}
+
+kStatus ellipseRadialRms(const kmath_shapeEllipse* ellipse, const kmath_vect* points, int32_t count, double* rms) {
+    *rms = 0.0;
+    RadialResidual residual;
+    KORFIT_CHECK(radialResidualOf(ellipse, &residual));
     // In vector order.
     double sum = 0.0;
     for (int32_t i = 0; i < count; ++i) {
-        sum += squaredResidual(points[i]);
+        sum += residual.squared(points[i]);
     }
     *rms = std::sqrt(sum / count);
     return 0;

@@ -101,6 +101,18 @@ kStatus kmath_ellipseMomentsFixed_add(kmath_ellipseMomentsFixed* moments, int64_
     return 0;
 }
 
+// The mean of `count` coordinates summing to `sum`, rounded to the nearest
+// count, halves upward: floor((256 sum + 128 count) / (256 count)), the same
+// quotient as floor((2 sum + count) / (2 count)), which stays within int64.
+// (Truncating toward zero instead would move a negative mean by up to a
+// whole count: -7 over 3 points would give -1 rather than -2.)
+int64_t nearestMean(int64_t sum, int32_t count) {
+    const int64_t numerator = 2 * sum + count;
+    const int64_t denominator = 2 * static_cast<int64_t>(count);
+    const int64_t quotient = numerator / denominator;
+    return (numerator % denominator != 0 && numerator < 0) ? quotient - 1 : quotient;
+}
+
 // The integer moments in units (every sum carries 8 fraction bits, so each
 // is divided by 256, exactly).
 kmath_ellipseMoments toUnits(const kmath_ellipseMomentsFixed& f) {
@@ -252,10 +264,8 @@ kStatus kmath_ellipseFitFixedDirect(const kmath_point32_8* points, int32_t count
         sumX += points[i].x;
         sumY += points[i].y;
     }
-    // (256 sum + 128 count) / (256 count), truncated toward zero; the same
-    // quotient as (2 sum + count) / (2 count), which stays within int64.
-    const int64_t meanX = (2 * sumX + count) / (2 * static_cast<int64_t>(count));
-    const int64_t meanY = (2 * sumY + count) / (2 * static_cast<int64_t>(count));
+    const int64_t meanX = nearestMean(sumX, count);
+    const int64_t meanY = nearestMean(sumY, count);
 
     kmath_ellipseMomentsFixed fixed;
     KORFIT_CHECK(kmath_ellipseMomentsFixed_init(&fixed));

@@ -15,11 +15,29 @@
  * ellipse's centre through it (a point at the centre counts as the smaller
  * radius), not the orthogonal distance.
  *
- * With ignoreCount k > 0 every subset of k points is tried as the left-out
- * set, (N choose k) direct fits, and the subset whose ellipse has the
- * smallest rms over the kept points wins (the first in the enumeration order
- * on ties). The search polls ksys_attention_check once per subset and stops
- * with its negative status.
+ * With ignoreCount k > 0 every subset of k points is a candidate left-out
+ * set, and the subset whose direct fit of the kept points has the smallest
+ * rms over them wins (the first in the enumeration order, the smallest
+ * index changing slowest, on ties). The answer is that of fitting all
+ * (N choose k) subsets, but most are decided without it: the best fit so
+ * far (first from leaving out the farthest points one at a time) gives a
+ * bound D = rms * sqrt(N - k) on every residual of a better subset; four
+ * points with one deeper than 2 D inside the triangle of the others cannot
+ * all lie within D of an ellipse, so every subset keeping all four is
+ * rejected in O(k), and runs of such subsets at once. Of the rest, the kept
+ * moments come from those of all points minus the left-out ones, a
+ * closed-form estimate of the fit's conic is tested against the best fit on
+ * the points farthest from it first, and only the subsets that come within
+ * 1e-9 of the best (or whose estimate is near a decision of the fit) are
+ * fitted from their points. Where two subsets' rms agree to rounding either
+ * may be reported; the reported ellipse and rms are always the exact fit of
+ * the reported subset. Cost on a scan of 1000 points with k gross outliers:
+ * about 1 ms for k = 1 and 2, 11 ms for k = 3; on points without outliers
+ * nothing can be rejected from a few points and each subset costs about a
+ * pass over the points (k = 2: about 3 s). The search polls ksys_attention_check once per
+ * run of subsets sharing all but their largest index, before each subset it
+ * decides one by one and at least every 65536 subsets it passes over, and
+ * stops with the first negative status.
  *
  * Typical use:
  *
@@ -101,17 +119,19 @@ KORFIT_API kStatus kmath_ellipseFit(const kmath_vect* points, int32_t count, con
  *  - the cancellation poll's negative status (ignoreCount > 0), or another
  *    runtime status (ksys_errOutOfMemory ...).
  * After a failure past the reset, accepted is 0 and the ellipse is the unit
- * circle; with ignoreCount > 0 rms holds the last subset's residual and
- * ignoredIndices the best subset found before the failure.
+ * circle; with ignoreCount > 0 rms holds the residual of the last subset
+ * fitted from its points and ignoredIndices the best subset found before the
+ * failure (possibly the first guess, made before the first poll).
  */
 KORFIT_API kStatus kmath_ellipseFitVector(const kstd_vector_kmath_vect* points, const kmath_ellipseFitParams* params,
                                           kmath_ellipseFitResult* result);
 
 /**
  * Fits an ellipse to `count` fixed-point points (8 fraction bits; caller-
- * owned, read only; may be null when count <= 0). The mean and the moment
- * sums are formed in exact 64-bit integer arithmetic with rounding to 8
- * fraction bits; the algebra after the moments works in double precision on
+ * owned, read only; may be null when count <= 0). The points are centred
+ * on their mean rounded to the nearest count (halves upward: 2.5 counts give
+ * 3, -2.5 give -2, -2.4 give -2), and the moment sums are formed in exact
+ * 64-bit integer arithmetic with rounding to 8 fraction bits; the algebra after the moments works in double precision on
  * unit-spread coordinates (the integer moments convert exactly up to 2^53,
  * to 1 part in 2^53 beyond), and among the characteristic roots of the 3 x 3
  * problem the smallest in magnitude whose eigenvector describes an ellipse

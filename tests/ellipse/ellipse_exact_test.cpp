@@ -235,3 +235,47 @@ TEST(EllipseExact, AgreesWithTheTextbookDirectFit) {
 
 }  // namespace
 }  // namespace korfit_test
+
+namespace korfit_test {
+namespace {
+
+// The radial residual of a point that lies exactly at the fitted centre is
+// the smaller semi-axis. A set symmetric about (4, -2) with that centre as
+// two of its points (so that 1/n is exact and every sum is exact) fits an
+// ellipse centred exactly there; the rms must then be the ring's radial
+// residuals, computed here from the fitted geometry, plus the smaller
+// semi-axis squared for each centre point: not 0, not the larger semi-axis,
+// not a NaN.
+TEST(EllipseExact, ResidualOfAPointAtTheCentreIsTheSmallerSemiAxis) {
+    const kmath_vect centre{4.0, -2.0};
+    const kmath_vect ring[] = {{5.0, 0.0}, {-5.0, 0.0}, {3.0, 1.5}, {-3.0, -1.5}, {-3.0, 1.5}, {3.0, -1.5}};
+    std::vector<kmath_vect> points;
+    for (const kmath_vect& r : ring) {
+        points.push_back({centre.x + r.x, centre.y + r.y});
+    }
+    points.push_back(centre);
+    points.push_back(centre);
+    EllipseResult result;
+    ASSERT_EQ(fitEllipse(points, result.get()), 0);
+    const EllipseGeometry g = geometryOf(result->ellipse);
+    ASSERT_EQ(g.cx, centre.x);  // the premise: the centre points are exactly at the centre
+    ASSERT_EQ(g.cy, centre.y);
+    ASSERT_GT(g.major, 1.5 * g.minor);
+    // Radial residual of a ring point: |v| * |1 - 1/|q|| with q the point in
+    // the frame of the unit circle.
+    const double c = std::cos(g.angle);
+    const double s = std::sin(g.angle);
+    double sum = 2.0 * g.minor * g.minor;
+    for (const kmath_vect& r : ring) {
+        const double along = (c * r.x + s * r.y) / g.major;
+        const double across = (-s * r.x + c * r.y) / g.minor;
+        const double q = std::hypot(along, across);
+        const double w = std::hypot(r.x, r.y) * (1.0 - 1.0 / q);
+        sum += w * w;
+    }
+    // The geometry is read back from the shape: rounding of a few eps.
+    EXPECT_NEAR(result->rms, std::sqrt(sum / 8.0), 1e-13 * g.major);
+}
+
+}  // namespace
+}  // namespace korfit_test

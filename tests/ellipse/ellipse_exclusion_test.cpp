@@ -11,66 +11,10 @@
 #include <vector>
 
 #include "attention_script.h"
-#include "ellipse_reference.h"
+#include "ellipse_search_reference.h"
 
 namespace korfit_test {
 namespace {
-
-// The subsets of k of n indices in the search's order: each as its indices
-// largest first, the first index changing fastest.
-std::vector<std::vector<int32_t>> colexSubsets(int32_t n, int32_t k) {
-    std::vector<std::vector<int32_t>> out;
-    std::vector<int32_t> idx(k);
-    for (int32_t i = 0; i < k; ++i) {
-        idx[i] = k - 1 - i;
-    }
-    while (true) {
-        out.push_back(idx);
-        int32_t i = 0;
-        for (; i < k; ++i) {
-            if (++idx[i] < n - i) {
-                for (int32_t j = i; j >= 1; --j) {
-                    idx[j - 1] = idx[j] + 1;
-                }
-                break;
-            }
-        }
-        if (i == k) {
-            return out;
-        }
-    }
-}
-
-// The kept points of a subset: the chosen points swapped to the end, in order.
-std::vector<kmath_vect> keptPoints(std::vector<kmath_vect> points, const std::vector<int32_t>& subset) {
-    const auto n = static_cast<int32_t>(points.size());
-    for (std::size_t i = 0; i < subset.size(); ++i) {
-        std::swap(points[n - 1 - static_cast<int32_t>(i)], points[subset[i]]);
-    }
-    points.resize(points.size() - subset.size());
-    return points;
-}
-
-struct BruteForce {
-    double rms = std::numeric_limits<double>::infinity();
-    kmath_shapeEllipse ellipse{};
-    std::vector<int32_t> subset;
-};
-
-// The best of the first `limit` subsets.
-BruteForce bruteForce(const std::vector<kmath_vect>& points, int32_t k, std::size_t limit = SIZE_MAX) {
-    BruteForce best;
-    const auto subsets = colexSubsets(static_cast<int32_t>(points.size()), k);
-    for (std::size_t s = 0; s < subsets.size() && s < limit; ++s) {
-        EllipseResult result;
-        if (fitEllipse(keptPoints(points, subsets[s]), result.get()) == 0 && result->rms < best.rms) {
-            best.rms = result->rms;
-            best.ellipse = result->ellipse;
-            best.subset = subsets[s];
-        }
-    }
-    return best;
-}
 
 std::vector<kmath_vect> noisyWithOutliers(int n, const std::vector<int>& outliers, uint64_t seed) {
     std::vector<kmath_vect> points = ellipsePoints({2.0, -1.0, 4.0, 2.5, 0.6}, n, 0.0, 6.283185307179586, 0.03, seed);
@@ -92,15 +36,7 @@ TEST(EllipseExclusion, MatchesTheBruteForceOverSubsets) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE("n = " + std::to_string(c.n) + ", k = " + std::to_string(c.k));
-        const std::vector<kmath_vect> points = noisyWithOutliers(c.n, c.outliers, 11);
-        const BruteForce expected = bruteForce(points, c.k);
-        ASSERT_FALSE(expected.subset.empty());
-        EllipseResult result;
-        ASSERT_EQ(fitEllipse(points, result.get(), c.k), 0);
-        EXPECT_EQ(valuesOf(result->ignoredIndices), expected.subset);
-        EXPECT_EQ(result->rms, expected.rms);
-        EXPECT_EQ(std::memcmp(&result->ellipse, &expected.ellipse, sizeof(kmath_shapeEllipse)), 0);
-        EXPECT_EQ(result->accepted, 1);
+        expectSameAsReference(noisyWithOutliers(c.n, c.outliers, 11), c.k);
     }
 }
 
@@ -119,28 +55,36 @@ TEST(EllipseExclusion, FarOutliersAreLeftOutLargestIndexFirst) {
     EXPECT_NEAR(g.minor, 12.0, 1e-6);
 }
 
-// Stopping at the j-th poll ends the search before the j-th subset is
-// fitted: the best of the first j - 1 subsets is what it had stored, and
-// the number of polls of a full search is the number of subsets.
-TEST(EllipseExclusion, VisitsSubsetsInColexicographicOrderAndStopsOnCancellation) {
-    const std::vector<kmath_vect> points = noisyWithOutliers(8, {3}, 5);
-    const int32_t k = 2;
+// The search polls once per run of subsets that share all but their largest
+// index and before each subset it decides (the others are rejected in
+// constant time), so a full search polls at least once per run and at most
+// once more per subset; stopping at any of those polls returns the
+// handler's status with the result unaccepted.
+void expectPollsAndStops(const std::vector<kmath_vect>& points, int32_t k, int32_t runs, int32_t subsets) {
+    int32_t polls = 0;
     {
         AttentionScript script;
         EllipseResult result;
         ASSERT_EQ(fitEllipse(points, result.get(), k), 0);
-        EXPECT_EQ(script.polls(), 28);  // 8 choose 2
+        polls = script.polls();
     }
-    for (int32_t stop = 2; stop <= 28; stop += 3) {
+    EXPECT_GE(polls, runs);
+    EXPECT_LE(polls, runs + subsets);
+    for (const int32_t stop : {1, 2, polls / 2, polls - 1, polls}) {
+        if (stop < 1) {
+            continue;
+        }
         SCOPED_TRACE("stop at poll " + std::to_string(stop));
         AttentionScript script(stop);
         EllipseResult result;
         EXPECT_EQ(fitEllipse(points, result.get(), k), kScriptedStop);
         EXPECT_EQ(script.polls(), stop);
         EXPECT_EQ(result->accepted, 0);
-        const BruteForce expected = bruteForce(points, k, static_cast<std::size_t>(stop - 1));
-        EXPECT_EQ(valuesOf(result->ignoredIndices), expected.subset);
     }
+}
+
+TEST(EllipseExclusion, VisitsSubsetsInColexicographicOrderAndStopsOnCancellation) {
+    expectPollsAndStops(noisyWithOutliers(8, {3}, 5), 2, 7, 28);  // 7 runs, 8 choose 2 subsets
     // The order itself, for n = 6, k = 2.
     const auto order = colexSubsets(6, 2);
     EXPECT_EQ(order.front(), (std::vector<int32_t>{1, 0}));
@@ -218,3 +162,221 @@ TEST(EllipseExclusion, InvariantUnderTranslationAndScale) {
 
 }  // namespace
 }  // namespace korfit_test
+
+namespace korfit_test {
+namespace {
+
+// Point sets of every kind, each fitted as it is and translated by 1e6 or
+// 1e8 or scaled by 2^20 or 2^-20, against the plain search over all subsets.
+std::vector<kmath_vect> uniformPoints(int n, uint64_t seed) {
+    std::mt19937_64 engine(seed);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::vector<kmath_vect> points;
+    for (int i = 0; i < n; ++i) {
+        const double x = 3.0 * unit(engine);
+        points.push_back({x, 2.0 * unit(engine)});
+    }
+    return points;
+}
+
+std::vector<kmath_vect> exactWithOutliers(int n, const std::vector<int>& outliers) {
+    std::vector<kmath_vect> points = ellipsePoints({-2.0, 3.0, 6.0, 2.0, -0.4}, n);
+    for (std::size_t i = 0; i < outliers.size(); ++i) {
+        points[outliers[i]] = {-2.0 + 9.0 * std::cos(1.3 * i), 3.0 + 7.0 * std::sin(1.3 * i + 0.5)};
+    }
+    return points;
+}
+
+std::vector<kmath_vect> gridPoints(int side) {
+    std::vector<kmath_vect> points;
+    for (int i = 0; i < side; ++i) {
+        for (int j = 0; j < side; ++j) {
+            points.push_back({0.5 * i, 0.25 * j});
+        }
+    }
+    return points;
+}
+
+std::vector<kmath_vect> withDuplicates() {
+    std::vector<kmath_vect> points = noisyWithOutliers(12, {5}, 7);
+    points.push_back(points[2]);
+    points.push_back(points[5]);
+    points.push_back(points[9]);
+    return points;
+}
+
+std::vector<kmath_vect> collinearWithTwoOff() {
+    std::vector<kmath_vect> points;
+    for (int i = 0; i < 11; ++i) {
+        points.push_back({1.0 + 0.5 * i, -2.0 + 0.3 * i});
+    }
+    points[4] = {3.0, 1.0};
+    points[8] = {4.0, -3.0};
+    return points;
+}
+
+std::vector<kmath_vect> collinear(int n) {
+    std::vector<kmath_vect> points;
+    for (int i = 0; i < n; ++i) {
+        points.push_back({2.0 - 0.75 * i, 1.0 + 0.5 * i});
+    }
+    return points;
+}
+
+// Outliers so far away that taking them out of the moments of all points
+// cancels more than the carried precision covers.
+std::vector<kmath_vect> farOutliers(int n, const std::vector<int>& outliers, double distance) {
+    std::vector<kmath_vect> points = noisyWithOutliers(n, {}, 18);
+    for (std::size_t i = 0; i < outliers.size(); ++i) {
+        points[outliers[i]] = {distance * (1.0 + static_cast<double>(i)), -0.5 * distance};
+    }
+    return points;
+}
+
+std::vector<kmath_vect> withNan(int n, int nanIndex, int outlier) {
+    std::vector<kmath_vect> points = noisyWithOutliers(n, {outlier}, 19);
+    points[nanIndex].x = std::numeric_limits<double>::quiet_NaN();
+    return points;
+}
+
+std::vector<kmath_vect> moved(const std::vector<kmath_vect>& points, double scale, double offset) {
+    std::vector<kmath_vect> out;
+    for (const kmath_vect& p : points) {
+        out.push_back({scale * p.x + offset, scale * p.y - 0.5 * offset});
+    }
+    return out;
+}
+
+TEST(EllipseExclusion, AgreesWithThePlainSearchOnEveryKindOfSet) {
+    struct Case {
+        const char* name;
+        std::vector<kmath_vect> points;
+        int32_t k;
+    };
+    const Case kCases[] = {
+        {"random k=1", uniformPoints(25, 3), 1},
+        {"random k=2", uniformPoints(16, 4), 2},
+        {"random k=3", uniformPoints(13, 5), 3},
+        {"exact, two outliers, k=2", exactWithOutliers(20, {4, 15}), 2},
+        {"exact, three outliers, k=3", exactWithOutliers(13, {0, 7, 12}), 3},
+        {"exact, one outlier, k=2", exactWithOutliers(12, {6}), 2},
+        {"duplicated k=2", withDuplicates(), 2},
+        {"grid k=2", gridPoints(4), 2},
+        {"collinear k=2", collinear(9), 2},
+        {"collinear but two, k=2", collinearWithTwoOff(), 2},
+        {"noisy, one outlier, k=1", noisyWithOutliers(60, {33}, 12), 1},
+        {"noisy, two outliers, k=2", noisyWithOutliers(24, {2, 20}, 13), 2},
+        {"noisy, three outliers, k=3", noisyWithOutliers(16, {1, 10, 15}, 14), 3},
+        {"noisy, four outliers, k=4", noisyWithOutliers(11, {0, 5, 8, 10}, 15), 4},
+        {"noisy, no outlier, k=2", noisyWithOutliers(24, {}, 16), 2},
+        {"noisy, outliers 1e5 away, k=2", farOutliers(26, {3, 19}, 1e5), 2},
+        {"noisy, a NaN and an outlier, k=2", withNan(20, 8, 13), 2},
+    };
+    struct Move {
+        double scale;
+        double offset;
+    };
+    const Move kMoves[] = {{1.0, 0.0}, {1.0, 1e6}, {1.0, 1e8}, {0x1p20, 0.0}, {0x1p-20, 0.0}};
+    // Each set as it is and under one of the moves in turn, so that every
+    // move meets sets of several kinds at a cost the sanitizer build bears.
+    std::size_t index = 0;
+    for (const Case& c : kCases) {
+        for (const Move& move : {kMoves[0], kMoves[1 + index++ % 4]}) {
+            SCOPED_TRACE(std::string(c.name) + ", scale " + std::to_string(move.scale) + ", offset " +
+                         std::to_string(move.offset));
+            expectSameAsReference(moved(c.points, move.scale, move.offset), c.k);
+        }
+    }
+}
+
+// A set where the screen decides nearly every subset: the reference on
+// 1770 subsets, and the polls of a search that rejects most of them
+// without deciding them one by one.
+TEST(EllipseExclusion, ScreenedSearchPollsEveryRunAndStops) {
+    const std::vector<kmath_vect> points = noisyWithOutliers(60, {7, 44}, 17);
+    expectSameAsReference(points, 2);
+    expectPollsAndStops(points, 2, 59, 1770);  // 59 runs, 60 choose 2 subsets
+}
+
+}  // namespace
+}  // namespace korfit_test
+
+namespace korfit_test {
+namespace {
+
+// Rings with no outlier and with outliers inside and outside them, at noise
+// levels from 1e-3 to 0.3 of the minor semi-axis: the sets where the search rejects most
+// subsets from four points each (one deep inside the triangle of the
+// others), against the plain search.
+TEST(EllipseExclusion, ConvexityRejectionsAgreeWithThePlainSearch) {
+    std::mt19937_64 engine(777);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    for (int c = 0; c < 12; ++c) {
+        const int32_t k = 1 + c % 3;
+        const int n = k == 3 ? 18 + c % 5 : 30 + (c * 7) % 16;
+        const EllipseGeometry g{100.0 * unit(engine), 100.0 * unit(engine), 30.0 + 10.0 * unit(engine),
+                                12.0 + 5.0 * unit(engine), 3.0 * unit(engine)};
+        const double noise = std::pow(10.0, -3.0 + 1.25 * (unit(engine) + 1.0));  // 1e-3 .. 0.3
+        std::vector<kmath_vect> points;
+        for (int i = 0; i < n; ++i) {
+            kmath_vect p = pointOn(g, std::numbers::pi * (unit(engine) + 1.0));
+            p.x += noise * g.minor * unit(engine);
+            p.y += noise * g.minor * unit(engine);
+            points.push_back(p);
+        }
+        const int outliers = c % (k + 2);
+        for (int j = 0; j < outliers; ++j) {
+            const double r = 0.2 + 2.0 * (unit(engine) + 1.0);  // inside the ring below 1
+            const EllipseGeometry scaled{g.cx, g.cy, g.major * r, g.minor * r, g.angle};
+            points[(j * 11 + c) % n] = pointOn(scaled, std::numbers::pi * (unit(engine) + 1.0));
+        }
+        SCOPED_TRACE("case " + std::to_string(c) + ": n " + std::to_string(n) + ", k " + std::to_string(k) +
+                     ", outliers " + std::to_string(outliers) + ", noise " + std::to_string(noise));
+        expectSameAsReference(points, k);
+    }
+}
+
+}  // namespace
+}  // namespace korfit_test
+
+namespace korfit_test {
+namespace {
+
+// Noisy rings drawn in turn from one fixed seed; the 48th (34 points, no
+// outlier, noise a quarter of the minor semi-axis, k = 3) is one where the
+// first guess is not the winner and a rejection on less depth than the
+// convexity argument needs would discard the winning subset.
+TEST(EllipseExclusion, ConvexityRejectionsKeepTheirMarginOnANoisyRing) {
+    std::mt19937_64 engine(777);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    constexpr int kChecked = 47;
+    for (int it = 0; it <= kChecked; ++it) {
+        const int32_t k = 1 + it % 3;
+        const int n = (k == 3) ? 30 + (it * 7) % 25 : 40 + (it * 13) % 80;
+        const EllipseGeometry g{unit(engine) * 100, unit(engine) * 100, 30 + 10 * unit(engine), 12 + 5 * unit(engine),
+                                unit(engine) * 3};
+        const double noise = std::pow(10.0, -3 + 2.5 * (unit(engine) + 1) / 2);
+        std::vector<kmath_vect> points;
+        for (int i = 0; i < n; ++i) {
+            kmath_vect p = pointOn(g, 6.283 * (unit(engine) + 1) / 2);
+            p.x += noise * g.minor * unit(engine);
+            p.y += noise * g.minor * unit(engine);
+            points.push_back(p);
+        }
+        const int outliers = (it / 3) % (k + 2);
+        for (int j = 0; j < outliers; ++j) {
+            const double r = 0.2 + 4.0 * (unit(engine) + 1) / 2;
+            const double t = 6.283 * (unit(engine) + 1) / 2;
+            points[(j * 11 + it) % n] = pointOn(EllipseGeometry{g.cx, g.cy, g.major * r, g.minor * r, g.angle}, t);
+        }
+        if (it == kChecked) {
+            ASSERT_EQ(n, 34);
+            ASSERT_EQ(outliers, 0);
+            expectSameAsReference(points, k);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korfit_test
+

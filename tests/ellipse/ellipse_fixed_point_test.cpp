@@ -215,8 +215,13 @@ bool momentsFitIn64(const std::vector<kmath_point32_8>& points) {
         sumY += p.y;
     }
     const auto n = static_cast<Wide>(points.size());
-    const Wide mx = (2 * sumX + n) / (2 * n);
-    const Wide my = (2 * sumY + n) / (2 * n);
+    // The mean rounded to the nearest count, halves upward.
+    const auto nearest = [n](Wide sum) {
+        const Wide num = 2 * sum + n;
+        return num / (2 * n) - ((num % (2 * n) != 0 && num < 0) ? 1 : 0);
+    };
+    const Wide mx = nearest(sumX);
+    const Wide my = nearest(sumY);
     bool ok = true;
     const auto r8 = [&](Wide v) {
         ok = ok && fits(v) && fits(v + 128);
@@ -287,9 +292,8 @@ TEST(EllipseFixedPoint, SixtyFourBitRangeIsRefusedExactlyAtItsBoundary) {
 namespace korfit_test {
 namespace {
 
-// Integer translation moves the integer mean with the points (up to the one
-// count by which truncation toward zero can differ for negative sums), so
-// the fit moves with them, within the quantisation bound.
+// Integer translation moves the integer mean with the points, so the fit
+// moves with them, within the quantisation bound.
 TEST(EllipseFixedPoint, InvariantUnderIntegerTranslation) {
     const std::vector<kmath_point32_8> base = toFixed(ellipsePoints({3.0, -2.0, 40.0, 25.0, 0.7}, 50));
     EllipseResult reference;
@@ -314,6 +318,82 @@ TEST(EllipseFixedPoint, InvariantUnderIntegerTranslation) {
         EXPECT_NEAR(a.cy, b.cy - shift / 512.0, bound + 1e-15 * std::fabs(shift / 256.0));
         EXPECT_NEAR(result->rms, reference->rms, bound);
     }
+}
+
+}  // namespace
+}  // namespace korfit_test
+
+namespace korfit_test {
+namespace {
+
+// The largest centred coordinate whose fourth power fits: R8(x * x)^2 stays
+// within int64 up to 881,743 counts and leaves it at 881,744.
+constexpr int32_t kLargestCentred = 881743;
+
+// The mean the points are centred on, pinned through that boundary: each
+// set has one point at mean - B and one at mean + B (B the largest centred
+// coordinate that fits), so a mean one count off on either side puts one of
+// them out of range; the overflow rows put a point one count beyond B.
+TEST(EllipseFixedPoint, CentringMeanRoundsToTheNearestCountHalvesUpward) {
+    struct Case {
+        const char* name;
+        int32_t mean;                // the nearest count, halves upward
+        std::vector<int32_t> others; // the other coordinates, summing to make that mean
+        int32_t beyond;              // 0: both extremes fit; 1: the low one is one count out
+        kStatus status;
+    };
+    const int32_t b = kLargestCentred;
+    const Case kCases[] = {
+        {"-2.4 gives -2", -2, {-3, -3, -2}, 0, 0},
+        {"-2.6 gives -3", -3, {-3, -2, -2}, 0, 0},
+        {"2.4 gives 2", 2, {3, 3, 2}, 0, 0},
+        {"2.5 gives 3", 3, {2, 2, 2, 3}, 0, 0},
+        {"-2.5 gives -2", -2, {-3, -3, -3, -2}, 0, 0},
+        {"one count beyond, -2.4 gives -2", -2, {-3, -3, -1}, 1, kmath_errFixedPointRange},
+        {"one count beyond, 2.5 gives 3", 3, {2, 2, 2, 4}, 1, kmath_errFixedPointRange},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<kmath_point32_8> points = {{c.mean - b - c.beyond, 0}, {c.mean + b, 256}};
+        int64_t sum = static_cast<int64_t>(c.mean) * 2 - c.beyond;
+        const int32_t ys[] = {-256, 512, -512, 128};
+        for (std::size_t i = 0; i < c.others.size(); ++i) {
+            points.push_back({c.others[i], ys[i]});
+            sum += c.others[i];
+        }
+        // The premise: the sum over the count rounds to the case's mean.
+        const double exact = static_cast<double>(sum) / static_cast<double>(points.size());
+        ASSERT_EQ(static_cast<int32_t>(std::floor(exact + 0.5)), c.mean);
+        ASSERT_EQ(momentsFitIn64(points), c.status == 0);
+        EllipseResult result;
+        EXPECT_EQ(fitFixed(points, result.get()), c.status);
+        if (c.status != 0) {
+            expectResetAndUnaccepted(*result);
+        }
+    }
+}
+
+// 2000 points on an ellipse of 3000 x 1000 units: every fourth power fits
+// in 64 bits, their sum does not, and the entry must say so rather than
+// wrap.
+TEST(EllipseFixedPoint, FourthMomentSumOverflowIsRefused) {
+    std::vector<kmath_point32_8> points;
+    int64_t largestTerm = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const double t = 2.0 * kPi * i / 2000;
+        const auto x = static_cast<int32_t>(std::lround(256.0 * (10.0 + 3000.0 * std::cos(t))));
+        const auto y = static_cast<int32_t>(std::lround(256.0 * (-7.0 + 1000.0 * std::sin(t))));
+        points.push_back({x, y});
+        const int64_t centred = x - 2560;
+        const int64_t x2 = (centred * centred + 128) >> 8;
+        largestTerm = std::max(largestTerm, (x2 * x2 + 128) >> 8);
+    }
+    ASSERT_LT(largestTerm, std::numeric_limits<int64_t>::max() / 2);  // each term fits, with room
+    ASSERT_FALSE(momentsFitIn64(points));
+    EllipseResult result;
+    result->accepted = 1;
+    EXPECT_EQ(fitFixed(points, result.get()), kmath_errFixedPointRange);
+    expectResetAndUnaccepted(*result);
 }
 
 }  // namespace

@@ -173,6 +173,8 @@ std::vector<EllipsePath> ellipsePaths() {
     std::vector<kmath_vect> collinear;
     std::vector<kmath_vect> withNan = ellipseWithOutliers(9, {});
     withNan[4].y = std::numeric_limits<double>::quiet_NaN();
+    std::vector<kmath_vect> screenedWithNan = ellipseWithOutliers(12, {7});
+    screenedWithNan[3].x = std::numeric_limits<double>::quiet_NaN();
     for (int i = 0; i < 8; ++i) {
         collinear.push_back({0.5 * i, 3.0 - 0.25 * i});
     }
@@ -194,6 +196,12 @@ std::vector<EllipsePath> ellipsePaths() {
         {"outOfFixedPointRange", 0, huge},
         {"negativeThreshold", 0, ellipseWithOutliers(8, {}), -1.0},
         {"negativeIgnoreCount", -1, ellipseWithOutliers(8, {})},
+        // The exclusion search's screened paths: a first incumbent, subsets
+        // rejected from down-dated moments, the rest fitted exactly.
+        {"exclude1Screened", 1, ellipseWithOutliers(40, {17})},
+        {"exclude2Screened", 2, ellipseWithOutliers(30, {3, 22})},
+        {"exclude3Screened", 3, ellipseWithOutliers(16, {0, 9, 13})},
+        {"exclude2ScreenedNanPoint", 2, screenedWithNan},
     };
 }
 

@@ -620,6 +620,83 @@ def group_render(korfit, update):
             check(stray == 0, f"{name}: {stray} pixels of the drawing outside the frames")
 
 
+# Samples and the figures of the JSON report that move with the data
+# ("length": scale with it; "point": scale and move; "same": neither).
+SAMPLES = os.path.join("..", "..", "..", "examples", "data")
+INVARIANCE_CASES = [
+    ("line", ["--ignore", "2"], os.path.join(SAMPLES, "straightness_profile.txt"),
+     {"derived.point": "point", "deviations.peak": "length", "deviations.valley": "length", "result.rms": "length",
+      "derived.angleDegrees": "same"}),
+    ("line", ["--zone", "--ignore", "2"], os.path.join(SAMPLES, "straightness_profile.txt"),
+     {"derived.zoneWidth": "length", "derived.halfWidth": "length", "deviations.peak": "length",
+      "derived.point": "point"}),
+    ("circle", ["--ignore", "3"], os.path.join(SAMPLES, "arc_outliers.txt"),
+     {"result.center": "point", "result.radius": "length", "derived.roundness": "length",
+      "deviations.peak": "length", "deviations.valley": "length"}),
+    ("ellipse", ["--ignore", "1"], os.path.join(SAMPLES, "ellipse_far.txt"),
+     {"derived.center": "point", "derived.majorSemiAxis": "length", "deviations.peak": "length",
+      "deviations.valley": "length", "derived.angleDegrees": "same"}),
+    ("parabola", [], os.path.join(SAMPLES, "parabola_profile.txt"),
+     {"derived.vertex": "point", "derived.focalLength": "length", "deviations.peak": "length",
+      "deviations.valley": "length", "derived.axisAngleDegrees": "same"}),
+]
+
+
+def field(report, path):
+    value = report
+    for key in path.split("."):
+        value = value[key]
+    return value
+
+
+def group_invariance(korfit, update):
+    """The derived figures follow the data: translated by 1e6 and 1e8 they
+    move with it (to the rounding of the coordinates), scaled by 2^-20 and
+    2^20 they scale with it, and the extremes stay on the same lines."""
+    for family, args, path, fields in INVARIANCE_CASES:
+        columns = 2
+        base_text = transformed(path, lambda r: r[:columns])
+        code, out, err = run(korfit, [family, "--json"] + args, base_text)
+        check(code == 0, f"{family} {path}: {err}")
+        if code != 0:
+            continue
+        base = json.loads(out)
+        for kind, amount in (("shift", 1e6), ("shift", 1e8), ("scale", 2.0 ** -20), ("scale", 2.0 ** 20)):
+            if kind == "shift":
+                text = transformed(path, lambda r: [r[0] + amount, r[1] - amount] + r[2:columns])
+            else:
+                text = transformed(path, lambda r: [r[0] * amount, r[1] * amount] + r[2:columns])
+            code, out, err = run(korfit, [family, "--json"] + args, text)
+            check(code == 0, f"{family} {kind} {amount}: {err}")
+            if code != 0:
+                continue
+            moved = json.loads(out)
+            name = f"{family} {' '.join(args)} {kind} {amount:g}"
+            # Rounding of coordinates of size `amount` against the sample's unit spread.
+            slack = 1e-9 if kind == "scale" else 2e-14 * amount
+            for key, how in fields.items():
+                a, b = field(base, key), field(moved, key)
+                if how == "point":
+                    expect = ([a["x"] + amount, a["y"] - amount] if kind == "shift"
+                              else [a["x"] * amount, a["y"] * amount])
+                    got = [b["x"], b["y"]]
+                    unit = amount if kind == "scale" else 1.0
+                    check(all(abs(g - e) <= slack * unit + 1e-9 * unit for g, e in zip(got, expect)),
+                          f"{name}: {key} {got}, expected {expect}")
+                elif how == "length":
+                    expect = a * amount if kind == "scale" else a
+                    unit = amount if kind == "scale" else 1.0
+                    check(abs(b - expect) <= slack * unit + 1e-9 * abs(expect),
+                          f"{name}: {key} {b}, expected {expect}")
+                else:
+                    check(abs(b - a) <= 1e-6, f"{name}: {key} {b}, expected {a}")
+            # The minimum zone touches two points on one of its edges: which is
+            # the extreme there is a tie that rounding decides.
+            for side in ("peakLine", "valleyLine") if "--zone" not in args else ():
+                check(moved["deviations"].get(side) == base["deviations"].get(side),
+                      f"{name}: {side} {moved['deviations'].get(side)} != {base['deviations'].get(side)}")
+
+
 def group_demo(korfit, update):
     with tempfile.TemporaryDirectory() as tmp:
         directory = os.path.join(tmp, "demo out")

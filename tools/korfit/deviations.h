@@ -23,6 +23,17 @@ struct Deviation {
 // curve, as a polar plot about the center, or one per record.
 enum class DeviationLayout { Along, Polar, PerRecord };
 
+// A reference drawn among the deviations, as its deviation from the fit at
+// each position: offset + a t along the fit, offset + a cos(angle) +
+// b sin(angle) about a center (a circle whose center is (a, b) off the
+// fit's, to first order in the offsets).
+struct ReferenceCurve {
+    std::string style;  // "band", "reference-ls", "reference-mz", "reference-mi", "reference-mc"
+    double offset = 0.0;
+    double a = 0.0;
+    double b = 0.0;
+};
+
 struct Deviations {
     DeviationLayout layout = DeviationLayout::Along;
     std::string what;           // "from the line", "radial, positive outside", ...
@@ -31,6 +42,10 @@ struct Deviations {
     double reference = 0.0;     // Polar: the fitted shape's mean radius, for the plot's scale
     double zone = 0.0;          // > 0: the half width of a zone about the fit, drawn with the deviations
     std::vector<Deviation> values;
+    // Drawn instead of the peak and valley circles (Polar) or the zone
+    // (Along) when given.
+    std::vector<ReferenceCurve> references;
+    std::vector<std::int64_t> contacts;  // records marked as contact points
 };
 
 

@@ -365,73 +365,125 @@ void Picture::writeDeviationPanel(std::ostream& svg) const {
     std::vector<Deviation> values = d.values;
     std::sort(values.begin(), values.end(),
               [](const Deviation& a, const Deviation& b) { return a.position < b.position; });
-    const std::int64_t stride = strideFor(static_cast<std::int64_t>(values.size()));
     double largest = d.zone;
-    double low = INFINITY, high = -INFINITY;
     for (const auto& v : values) {
         largest = std::max(largest, std::abs(v.value));
-        low = std::min(low, v.position);
-        high = std::max(high, v.position);
     }
     if (!(largest > 0.0)) {
         largest = 1.0;  // exact data: any scale shows the zeros
     }
-    const auto wrote = [&](double x, double y) { return visible(x, y); };
-
     if (d.layout == DeviationLayout::Polar) {
-        const double base = 0.3 * std::min(f.width(), f.height());  // the reference circle, pixels
-        const double ownScale = d.reference > 0.0 ? base / d.reference : 1.0;
-        // Pixels per unit of deviation: the largest reaches 0.6 of the base
-        // radius; the magnification over the reference's own scale is
-        // rounded down to 1, 2 or 5 times a power of ten.
-        const double magnification = niceBelow(0.6 * base / largest / ownScale);
-        const double k = magnification * ownScale;
-        const double cx = f.centerX(), cy = f.centerY();
-        svg << "    <rect id=\"deviation-frame\" class=\"frame\" x=\"" << px(f.left) << "\" y=\"" << px(f.top)
-            << "\" width=\"" << px(f.width()) << "\" height=\"" << px(f.height()) << "\"/>\n"
-            << "    <g clip-path=\"url(#deviation-area)\">\n"
-            << "    <circle class=\"fit\" cx=\"" << px(cx) << "\" cy=\"" << px(cy) << "\" r=\"" << px(base) << "\"/>\n";
+        writePolarDeviations(svg, d, values, largest);
+    } else {
+        writeLinearDeviations(svg, d, values, largest);
+    }
+    svg << "  </g>\n";
+}
+
+namespace {
+
+bool isContact(const Deviations& d, std::int64_t index) {
+    return std::find(d.contacts.begin(), d.contacts.end(), index) != d.contacts.end();
+}
+
+void writeContact(std::ostream& svg, double x, double y) {
+    svg << "    <circle class=\"contact\" cx=\"" << px(x) << "\" cy=\"" << px(y) << "\" r=\"" << px(kHollowRadius + 1)
+        << "\"/>\n";
+}
+
+}  // namespace
+
+void Picture::writePolarDeviations(std::ostream& svg, const Deviations& d,
+                                   const std::vector<Deviation>& values, double largest) const {
+    const Frame& f = kDeviationFrame;
+    for (const auto& r : d.references) {
+        largest = std::max(largest, std::abs(r.offset) + std::hypot(r.a, r.b));
+    }
+    const double base = 0.3 * std::min(f.width(), f.height());  // the reference circle, pixels
+    const double ownScale = d.reference > 0.0 ? base / d.reference : 1.0;
+    // Pixels per unit of deviation: the largest reaches 0.6 of the base
+    // radius; the magnification over the reference's own scale is rounded
+    // down to 1, 2 or 5 times a power of ten.
+    const double magnification = niceBelow(0.6 * base / largest / ownScale);
+    const double k = magnification * ownScale;
+    const double cx = f.centerX(), cy = f.centerY();
+    const auto at = [&](double angle, double value, double& x, double& y) {
+        const double r = std::max(0.0, base + k * value);
+        x = cx + r * std::cos(angle);
+        y = cy - r * std::sin(angle);
+        return visible(x, y);
+    };
+    svg << "    <rect id=\"deviation-frame\" class=\"frame\" x=\"" << px(f.left) << "\" y=\"" << px(f.top)
+        << "\" width=\"" << px(f.width()) << "\" height=\"" << px(f.height()) << "\"/>\n"
+        << "    <g clip-path=\"url(#deviation-area)\">\n"
+        << "    <circle class=\"fit\" cx=\"" << px(cx) << "\" cy=\"" << px(cy) << "\" r=\"" << px(base) << "\"/>\n";
+    std::vector<ReferenceCurve> references = d.references;
+    if (references.empty()) {
         const auto e = extremesOf(d);
-        for (const double r : {e->peak, e->valley}) {
-            svg << "    <circle class=\"band\" cx=\"" << px(cx) << "\" cy=\"" << px(cy) << "\" r=\""
-                << px(std::max(0.0, base + k * r)) << "\"/>\n";
-        }
+        references = {{"band", e->peak, 0.0, 0.0}, {"band", e->valley, 0.0, 0.0}};
+    }
+    constexpr int kSamples = 180;
+    for (const auto& r : references) {
         std::string points;
-        for (std::size_t i = 0; i < values.size(); i += static_cast<std::size_t>(stride)) {
-            const double r = std::max(0.0, base + k * values[i].value);
-            const double x = cx + r * std::cos(values[i].position), y = cy - r * std::sin(values[i].position);
-            if (wrote(x, y)) {
+        for (int s = 0; s < kSamples; ++s) {
+            const double angle = 2 * std::numbers::pi * s / kSamples;
+            double x = 0.0, y = 0.0;
+            if (at(angle, r.offset + r.a * std::cos(angle) + r.b * std::sin(angle), x, y)) {
                 points += (points.empty() ? "" : " ") + px(x) + "," + px(y);
-                svg << "    <circle class=\"deviation\" cx=\"" << px(x) << "\" cy=\"" << px(y) << "\" r=\""
-                    << px(kDotRadius) << "\"/>\n";
             }
         }
-        // Closed when the points go all the way round (no gap of a quarter turn).
-        double gap = values.empty() ? 0.0 : values.front().position + 2 * std::numbers::pi - values.back().position;
-        for (std::size_t i = 1; i < values.size(); ++i) {
-            gap = std::max(gap, values[i].position - values[i - 1].position);
-        }
-        svg << "    <" << (gap < std::numbers::pi / 2 ? "polygon" : "polyline") << " class=\"deviation-line\" points=\""
-            << points << "\"/>\n    </g>\n";
-        // The scale bar: a nice deviation drawn about 80 pixels long.
-        const double bar = niceBelow(80.0 / k);
-        const double barX = f.left + 16, barY = f.bottom - 16;
-        svg << "    <line class=\"scale-bar\" x1=\"" << px(barX) << "\" y1=\"" << px(barY) << "\" x2=\""
-            << px(barX + k * bar) << "\" y2=\"" << px(barY) << "\"/>\n"
-            << "    <text class=\"tick-label\" x=\"" << px(barX) << "\" y=\"" << px(barY - 6) << "\">"
-            << tickLabel(bar, bar) << " (radial deviation, the data's unit)</text>\n";
-        svg << "    <text class=\"magnification\" x=\"" << px(f.left + 8) << "\" y=\"" << px(f.top + 18)
-            << "\">radial deviations magnified x" << number(magnification)
-            << "; dashed: peak and valley circles</text>\n"
-            << "    <text class=\"axis-label\" x=\"" << px(f.left + 4) << "\" y=\"" << px(f.top - 6) << "\">"
-            << escaped("deviations, " + d.what) << "</text>\n  </g>\n";
-        return;
+        svg << "    <polygon class=\"" << r.style << "\" points=\"" << points << "\"/>\n";
     }
+    const std::int64_t stride = strideFor(static_cast<std::int64_t>(values.size()));
+    std::string points;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        double x = 0.0, y = 0.0;
+        const bool contact = isContact(d, values[i].index);
+        if ((!contact && i % static_cast<std::size_t>(stride) != 0) || !at(values[i].position, values[i].value, x, y)) {
+            continue;
+        }
+        points += (points.empty() ? "" : " ") + px(x) + "," + px(y);
+        svg << "    <circle class=\"deviation\" cx=\"" << px(x) << "\" cy=\"" << px(y) << "\" r=\"" << px(kDotRadius)
+            << "\"/>\n";
+        if (contact) {
+            writeContact(svg, x, y);
+        }
+    }
+    // Closed when the points go all the way round (no gap of a quarter turn).
+    double gap = values.empty() ? 0.0 : values.front().position + 2 * std::numbers::pi - values.back().position;
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        gap = std::max(gap, values[i].position - values[i - 1].position);
+    }
+    svg << "    <" << (gap < std::numbers::pi / 2 ? "polygon" : "polyline") << " class=\"deviation-line\" points=\""
+        << points << "\"/>\n    </g>\n";
+    // The scale bar: a nice deviation drawn about 80 pixels long.
+    const double bar = niceBelow(80.0 / k);
+    const double barX = f.left + 16, barY = f.bottom - 16;
+    svg << "    <line class=\"scale-bar\" x1=\"" << px(barX) << "\" y1=\"" << px(barY) << "\" x2=\""
+        << px(barX + k * bar) << "\" y2=\"" << px(barY) << "\"/>\n"
+        << "    <text class=\"tick-label\" x=\"" << px(barX) << "\" y=\"" << px(barY - 6) << "\">"
+        << tickLabel(bar, bar) << " (radial deviation, the data's unit)</text>\n";
+    svg << "    <text class=\"magnification\" x=\"" << px(f.left + 8) << "\" y=\"" << px(f.top + 18)
+        << "\">radial deviations magnified x" << number(magnification)
+        << (d.references.empty() ? "; dashed: peak and valley circles" : "") << "</text>\n"
+        << "    <text class=\"axis-label\" x=\"" << px(f.left + 4) << "\" y=\"" << px(f.top - 6) << "\">"
+        << escaped("deviations, " + d.what) << "</text>\n";
+}
 
-    // Along the fit or per record: position across, deviation up.
+void Picture::writeLinearDeviations(std::ostream& svg, const Deviations& d,
+                                    const std::vector<Deviation>& values, double largest) const {
+    const Frame& f = kDeviationFrame;
+    double low = values.front().position, high = values.back().position;
     if (!(high > low)) {
         low -= 0.5;
         high += 0.5;
+    }
+    std::vector<ReferenceCurve> references = d.references;
+    if (references.empty() && d.zone > 0.0) {
+        references = {{"band", d.zone, 0.0, 0.0}, {"band", -d.zone, 0.0, 0.0}};
+    }
+    for (const auto& r : references) {
+        largest = std::max({largest, std::abs(r.offset + r.a * low), std::abs(r.offset + r.a * high)});
     }
     const double across = (f.width() - 2 * kPadding) / (high - low);  // pixels per unit of position
     // Signed deviations about a middle zero line; distances up from a zero
@@ -445,23 +497,23 @@ void Picture::writeDeviationPanel(std::ostream& svg) const {
     }
     const double margin = kPadding / across;
     writeAxes(svg, f, "deviation-frame", low - margin, high + margin, (zeroY - f.bottom) / up, (zeroY - f.top) / up,
-              d.across,
-              "deviations, " + d.what);
+              d.across, "deviations, " + d.what);
     const auto X = [&](double position) { return f.left + kPadding + (position - low) * across; };
     const auto Y = [&](double value) { return zeroY - value * up; };
     svg << "    <g clip-path=\"url(#deviation-area)\">\n"
         << "    <line class=\"fit\" x1=\"" << px(f.left) << "\" y1=\"" << px(Y(0)) << "\" x2=\"" << px(f.right)
         << "\" y2=\"" << px(Y(0)) << "\"/>\n";
-    if (d.zone > 0.0) {
-        for (const double side : {-1.0, 1.0}) {
-            svg << "    <line class=\"band\" x1=\"" << px(f.left) << "\" y1=\"" << px(Y(side * d.zone)) << "\" x2=\""
-                << px(f.right) << "\" y2=\"" << px(Y(side * d.zone)) << "\"/>\n";
-        }
+    for (const auto& r : references) {
+        const double t0 = low - margin, t1 = high + margin;
+        svg << "    <line class=\"" << r.style << "\" x1=\"" << px(X(t0)) << "\" y1=\"" << px(Y(r.offset + r.a * t0))
+            << "\" x2=\"" << px(X(t1)) << "\" y2=\"" << px(Y(r.offset + r.a * t1)) << "\"/>\n";
     }
+    const std::int64_t stride = strideFor(static_cast<std::int64_t>(values.size()));
     std::string points;
-    for (std::size_t i = 0; i < values.size(); i += static_cast<std::size_t>(stride)) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
         const double x = X(values[i].position), y = Y(values[i].value);
-        if (!wrote(x, y)) {
+        const bool contact = isContact(d, values[i].index);
+        if ((!contact && i % static_cast<std::size_t>(stride) != 0) || !visible(x, y)) {
             continue;
         }
         if (d.layout == DeviationLayout::PerRecord) {
@@ -472,6 +524,9 @@ void Picture::writeDeviationPanel(std::ostream& svg) const {
         }
         svg << "    <circle class=\"deviation\" cx=\"" << px(x) << "\" cy=\"" << px(y) << "\" r=\"" << px(kDotRadius)
             << "\"/>\n";
+        if (contact) {
+            writeContact(svg, x, y);
+        }
     }
     if (!points.empty()) {
         svg << "    <polyline class=\"deviation-line\" points=\"" << points << "\"/>\n";
@@ -480,9 +535,9 @@ void Picture::writeDeviationPanel(std::ostream& svg) const {
         << "    <text class=\"magnification\" x=\"" << px(f.left + 8) << "\" y=\"" << px(f.top + 18) << "\">"
         << (d.layout == DeviationLayout::Along
                 ? "deviations magnified x" + number(magnification) + " against the position" +
-                      (d.zone > 0.0 ? "; dashed: the zone" : "")
+                      (d.zone > 0.0 && d.references.empty() ? "; dashed: the zone" : "")
                 : std::string("one deviation per record, in the data's unit"))
-        << "</text>\n  </g>\n";
+        << "</text>\n";
 }
 
 void Picture::writeLegend(std::ostream& svg, const std::vector<std::string>& lines) const {
@@ -497,11 +552,15 @@ void Picture::writeLegend(std::ostream& svg, const std::vector<std::string>& lin
             y += kLegendLine;
         }
         const double sy = y - 4;
-        if (key.style == "fit" || key.style == "band" || key.style == "target-line" || key.style == "deviation-line") {
+        if (key.style == "fit" || key.style == "band" || key.style == "target-line" || key.style == "deviation-line" ||
+            key.style.starts_with("reference-")) {
             svg << "    <line class=\"" << key.style << "\" x1=\"" << px(x) << "\" y1=\"" << px(sy) << "\" x2=\""
                 << px(x + 18) << "\" y2=\"" << px(sy) << "\"/>\n";
         } else if (key.style == "left-out") {
             writeCross(svg, x + 9, sy);
+        } else if (key.style == "contact") {
+            svg << "    <circle class=\"contact\" cx=\"" << px(x + 9) << "\" cy=\"" << px(sy) << "\" r=\""
+                << px(kHollowRadius + 1) << "\"/>\n";
         } else {
             writeDot(svg, key.style, x + 9, sy);
         }
@@ -545,6 +604,10 @@ std::string Picture::document() const {
         << "    .fit, .band, .target-line { fill: none; stroke: #178a3c; stroke-width: 1.5; }\n"
         << "    .band { stroke-dasharray: 6 4; stroke-width: 1; } .target-line { stroke: #1f5fa8; }\n"
         << "    .residual { stroke: #888888; stroke-width: 0.75; }\n"
+        << "    .contact { fill: none; stroke: #111111; stroke-width: 1.5; }\n"
+        << "    .reference-ls, .reference-mz, .reference-mi, .reference-mc { fill: none; stroke-width: 1.5; }\n"
+        << "    .reference-ls { stroke: #178a3c; } .reference-mz { stroke: #c41e1e; stroke-dasharray: 6 3; }\n"
+        << "    .reference-mi { stroke: #1f5fa8; stroke-dasharray: 2 2; } .reference-mc { stroke: #d0661c; }\n"
         << "    .deviation { fill: #7a1fa2; } .deviation-line { fill: none; stroke: #7a1fa2; stroke-width: 1; }\n"
         << "    .frame { fill: none; stroke: #333333; stroke-width: 1; } .tick, .scale-bar { stroke: #333333; }\n"
         << "    .scale-bar { stroke-width: 2; }\n"

@@ -104,6 +104,10 @@ private:
     std::int64_t strideFor(std::int64_t n) const;
     void writeFitPanel(std::ostream& svg) const;
     void writeDeviationPanel(std::ostream& svg) const;
+    void writePolarDeviations(std::ostream& svg, const Deviations& d, const std::vector<Deviation>& values,
+                              double largest) const;
+    void writeLinearDeviations(std::ostream& svg, const Deviations& d, const std::vector<Deviation>& values,
+                               double largest) const;
     void writeLegend(std::ostream& svg, const std::vector<std::string>& lines) const;
     std::vector<std::string> legendLines() const;
 

@@ -342,7 +342,10 @@ def group_usage(korfit, update):
     for family in FAMILIES:
         code, out, err = run(korfit, [family, "--help"])
         check(code == 0 and out.startswith(f"usage: korfit {family} [options] [FILE|-]\n"), f"{family} --help")
-        options = re.findall(r"^  (--[a-z-]+)(?: [A-Z]+)?\s+(.*)$", out, re.M)
+        # An option's help runs on over lines indented under it.
+        options = [(m.group(1), " ".join(m.group(2).split()))
+                   for m in re.finditer(r"^  (--[a-z-]+)(?: [A-Z]+)?\s+(.*(?:\n {20}\S.*)*)$", out, re.M)]
+        check(all(len(line) <= 100 for line in out.splitlines()), f"{family} --help: lines over 100 characters")
         names = [name for name, _ in options]
         check(len(names) == len(set(names)) and {"--json", "--svg", "--help"} <= set(names),
               f"{family} --help options: {names}")

@@ -24,7 +24,7 @@ constexpr Method kMethods[] = {
 constexpr OptionSpec kOptions[] = {
     kIgnoreOption,
     kThresholdOption,
-    {"--radius", "R", "hold the radius at R and fit only the centre (default: the radius is fitted)"},
+    {"--radius", "R", "hold the radius at R and fit only the center (default: the radius is fitted)"},
     {"--method", "M", "kasa (point-based least squares, the default), pratt, taubin, augmented-taubin or "
                       "corrected-taubin (algebraic constraints)"},
     {"--refine", "", "refine the circle geometrically (Levenberg-Marquardt) after the fit (default: no)"},
@@ -141,7 +141,7 @@ public:
     bool accepted() const override { return result_.accepted != 0; }
 
     // Radial deviations of the kept points (positive outside), by their
-    // angle about the centre.
+    // angle about the center.
     Deviations deviations() const override {
         Deviations out;
         out.layout = DeviationLayout::Polar;

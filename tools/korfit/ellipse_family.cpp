@@ -43,7 +43,7 @@ public:
         return "Fits the ellipse nearest to the points (direct least squares on the conic). --ignore K\n"
                "tries every set of K points to leave out. --fixed-point reads integer x y in 1/256 units\n"
                "and reports in units. The rms is the root mean square of the radial residuals, measured\n"
-               "along the ray from the centre.";
+               "along the ray from the center.";
     }
     std::span<const OptionSpec> options() const override { return kOptions; }
 

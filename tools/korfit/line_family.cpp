@@ -13,7 +13,7 @@ namespace {
 constexpr OptionSpec kOptions[] = {
     kIgnoreOption,
     kThresholdOption,
-    {"--zone", "", "minimum-zone line: the centre of the narrowest band holding the kept points, rms = half "
+    {"--zone", "", "minimum-zone line: the center of the narrowest band holding the kept points, rms = half "
                    "width (default: least squares)"},
 };
 
@@ -33,7 +33,7 @@ public:
     }
     std::string_view description() const override {
         return "Fits the straight line that is nearest to the points: in the least-squares sense (total least\n"
-               "squares, perpendicular distances) or, with --zone, the centre line of the narrowest band\n"
+               "squares, perpendicular distances) or, with --zone, the center line of the narrowest band\n"
                "holding them. --ignore K leaves out the K points that fit worst.";
     }
     std::span<const OptionSpec> options() const override { return kOptions; }

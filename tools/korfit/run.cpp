@@ -49,10 +49,28 @@ const OptionSpec* findOption(std::span<const OptionSpec> options, std::string_vi
     return nullptr;
 }
 
+// One option per entry: its name and argument, then its help wrapped at
+// kHelpWidth columns under itself.
 void printOptions(std::ostream& out, std::span<const OptionSpec> options) {
+    constexpr std::size_t kIndent = 20;
+    constexpr std::size_t kHelpWidth = 100;
     for (const auto& option : options) {
-        std::string head = std::string(option.name) + (option.argument.empty() ? "" : " ") + std::string(option.argument);
-        out << "  " << head << std::string(head.size() < 16 ? 16 - head.size() : 1, ' ') << option.help << '\n';
+        std::string head = std::string(option.name);
+        if (!option.argument.empty()) {
+            head += ' ';
+            head += option.argument;
+        }
+        out << "  " << head << std::string(head.size() + 2 < kIndent ? kIndent - head.size() - 2 : 1, ' ');
+        std::string_view rest = option.help;
+        while (rest.size() > kHelpWidth - kIndent) {
+            std::size_t cut = rest.rfind(' ', kHelpWidth - kIndent);
+            if (cut == std::string_view::npos || cut == 0) {
+                cut = kHelpWidth - kIndent;
+            }
+            out << rest.substr(0, cut) << '\n' << std::string(kIndent, ' ');
+            rest.remove_prefix(std::min(rest.size(), cut + 1));
+        }
+        out << rest << '\n';
     }
 }
 

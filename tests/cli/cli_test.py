@@ -426,7 +426,10 @@ def check_svg(path, name, expect):
         values = svg_numbers(element, ["x1", "y1", "x2", "y2", "cx", "cy", "r"])
         values += [float(v) for v in re.split(r"[\s,]+", (element.get("points") or "").strip()) if v]
         check(all(math.isfinite(v) for v in values), f"{name}: non-finite shape coordinates")
-    legend = " ".join(t.text or "" for t in groups["legend"].iter(SVG_NS + "text"))
+    texts = [t.text or "" for t in groups["legend"].iter(SVG_NS + "text")]
+    # Captions fit the page: wrapped at 118 characters of 13 px sans (at most about 7 px each).
+    check(all(len(t) <= 118 for t in texts), f"{name}: legend lines too long for the page: {texts}")
+    legend = " ".join(texts)
     return legend
 
 
@@ -500,6 +503,18 @@ def group_svg(korfit, update):
             legend = check_svg(path, name, expect)
             for word in words:
                 check(legend is not None and word in legend, f"svg {name}: legend lacks {word!r}: {legend}")
+        # A long title (a long path) is shortened on the page, kept whole in <title>.
+        deep = os.path.join(tmp, "a" * 60, "b" * 60)
+        os.makedirs(deep)
+        long_input = os.path.join(deep, "points.txt")
+        with open(long_input, "w") as f:
+            f.write("0 0\n1 1\n2 2.1\n")
+        path = os.path.join(tmp, "long.svg")
+        code, _, err = run(korfit, ["line", long_input, "--svg", path])
+        root = ET.parse(path).getroot()
+        shown = [t.text for t in root.iter(SVG_NS + "text")][0]
+        check(code == 0 and len(shown) <= 118 and shown.endswith("points.txt") and
+              root.find(SVG_NS + "title").text.endswith(long_input), f"long title: {shown!r}")
         # --svg - writes the picture to standard output and the report to standard error.
         code, out, err = run(korfit, ["circle", "--svg", "-", "circle_exact.txt"])
         check(code == 0 and out.startswith("<?xml") and re.search(r"^radius\s", err, re.M) is not None,
@@ -618,6 +633,9 @@ def group_render(korfit, update):
             fit_pixels = int((shape & fit_area).sum())
             deviation_pixels = int((purple & deviation_area).sum())
             stray = int((purple & ~deviation_area).sum() + (green & ~(fit_area | deviation_area)).sum())
+            # Nothing is cut at the page's edges: the outermost pixels are background.
+            edges = numpy.concatenate([image[0], image[-1], image[:, 0], image[:, -1]])
+            check(int((numpy.abs(edges - 255).max(axis=1) > 60).sum()) == 0, f"{name}: drawing cut at the page's edge")
             check(fit_pixels > 300, f"{name}: the fit panel shows {fit_pixels} pixels of the fit")
             check(deviation_pixels > 100, f"{name}: the deviation panel shows {deviation_pixels} pixels")
             check(stray == 0, f"{name}: {stray} pixels of the drawing outside the frames")

@@ -194,6 +194,16 @@ void writeCross(std::ostream& svg, double x, double y) {
 // counted generously, so that keys never overlap).
 double keyWidth(std::string_view text) { return 40.0 + 7.6 * static_cast<double>(text.size()); }
 
+// The title as the page shows it: a long one loses the middle of its file
+// name, so that it fits the page (the <title> keeps it whole).
+std::string heading(const std::string& title) {
+    if (title.size() <= kLegendChars) {
+        return title;
+    }
+    const std::size_t keep = kLegendChars - 3;
+    return title.substr(0, keep / 2) + "..." + title.substr(title.size() - (keep - keep / 2));
+}
+
 // Splits a legend text into lines of at most kLegendChars, at blanks.
 void wrapInto(std::vector<std::string>& lines, const std::string& text) {
     std::string_view rest = text;
@@ -619,7 +629,7 @@ std::string Picture::document() const {
     writeClip(svg, "deviation-area", kDeviationFrame);
     svg << "  </defs>\n"
         << "  <rect x=\"0\" y=\"0\" width=\"" << px(kWidth) << "\" height=\"" << px(height) << "\" fill=\"white\"/>\n"
-        << "  <text x=\"10\" y=\"20\">" << escaped(title_) << "</text>\n";
+        << "  <text x=\"10\" y=\"20\">" << escaped(heading(title_)) << "</text>\n";
     writeFitPanel(svg);
     writeDeviationPanel(svg);
     writeLegend(svg, lines);

@@ -88,7 +88,7 @@ public:
     // "params" and "result" members: every field of both records, as left by
     // the fit (also after a failure), and after a success the "derived"
     // figures of the text report.
-    virtual void json(JsonWriter& json, bool succeeded) const = 0;
+    virtual void json(JsonWriter& json, bool succeeded, const InputInfo& input) const = 0;
     // The input, the fit (only when it succeeded) and the legend lines.
     virtual void draw(Picture& picture, bool succeeded) const = 0;
 };

@@ -108,7 +108,7 @@ public:
         text.row("left out", leftOutText(leftOut(), input));
     }
 
-    void json(JsonWriter& json, bool succeeded) const override {
+    void json(JsonWriter& json, bool succeeded, const InputInfo&) const override {
         json.beginObject("params")
             .value("ignoreCount", params_.ignoreCount)
             .value("rmsThreshold", params_.rmsThreshold)

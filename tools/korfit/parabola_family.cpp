@@ -121,7 +121,7 @@ public:
         text.row("accepted", result_.accepted ? "yes" : "no");
     }
 
-    void json(JsonWriter& json, bool succeeded) const override {
+    void json(JsonWriter& json, bool succeeded, const InputInfo&) const override {
         json.beginObject("params").value("iterations", params_.iterations).value("weighted", weighted_).endObject();
         const kmath_xformRigid& pose = result_.parabola.pose;
         json.beginObject("result").value("accepted", result_.accepted != 0);

@@ -135,7 +135,7 @@ public:
         text.row("accepted", acceptedText(result_.accepted, params_.rmsThreshold));
     }
 
-    void json(JsonWriter& json, bool) const override {
+    void json(JsonWriter& json, bool, const InputInfo&) const override {
         json.beginObject("params")
             .value("rmsThreshold", params_.rmsThreshold)
             .value("dof", params_.dof)

@@ -246,7 +246,7 @@ void writeJson(const Family& family, const InputInfo& input, kStatus status, std
         .value("value", std::int64_t{status})
         .value("hex", statusHex(status))
         .endObject();
-    family.json(json, succeeded);
+    family.json(json, succeeded, input);
     if (succeeded) {
         jsonDeviations(json, family.deviations(), input);
     }

@@ -244,12 +244,15 @@ def group_errors(korfit, update):
 
 
 FAMILIES = ["line", "circle", "ellipse", "parabola", "p2p", "p2l"]
+# The form evaluations, where the build has the form library.
+if os.environ.get("KORFIT_CLI_FORM") == "1":
+    FAMILIES += ["roundness", "straightness"]
 
 # (arguments, stdin, exit status, a line stderr must hold)
 USAGE_CASES = [
     ([], b"", 2, "usage: korfit FAMILY [options] [FILE|-]"),
     (["--bogus"], b"", 2, "korfit: unknown option '--bogus' (a family comes first)"),
-    (["lines"], b"", 2, "korfit: unknown family 'lines' (families: line, circle, ellipse, parabola, p2p, p2l)"),
+    (["lines"], b"", 2, f"korfit: unknown family 'lines' (families: {', '.join(FAMILIES)})"),
     (["line", "--bogus"], b"", 2, "korfit line: unknown option '--bogus'"),
     (["line", "--ignore"], b"", 2, "korfit line: --ignore needs a value (K)"),
     (["line", "--ignore", "two"], b"", 2, "korfit line: --ignore expects a whole number (32-bit), not 'two'"),
@@ -577,6 +580,7 @@ def decoded_png(path):
 # Colours of the picture's styles (the fit, the deviations, the blue and the
 # orange markers), as the renderer paints a line's or a dot's core.
 GREEN, PURPLE, BLUE, ORANGE = (0x17, 0x8A, 0x3C), (0x7A, 0x1F, 0xA2), (0x1F, 0x5F, 0xA8), (0xD0, 0x66, 0x1C)
+RED = (0xC4, 0x1E, 0x1E)  # the minimum-zone references
 
 
 def near(image, colour):
@@ -625,7 +629,8 @@ def group_render(korfit, update):
             above_legend = numpy.zeros(image.shape[:2], dtype=bool)
             above_legend[:top, :] = True
             fit_area, deviation_area = region(frames["fit-frame"]), region(frames["deviation-frame"])
-            shape_colours = (GREEN,) if not name.startswith(("p2p", "p2l")) else (BLUE, ORANGE)
+            shape_colours = ((BLUE, ORANGE) if name.startswith(("p2p", "p2l")) else
+                             (GREEN, RED, BLUE, ORANGE) if name.startswith(("roundness", "straightness")) else (GREEN,))
             shape = numpy.zeros(image.shape[:2], dtype=bool)
             for colour in shape_colours:
                 shape |= near(image, colour)
@@ -716,6 +721,117 @@ def group_invariance(korfit, update):
             for side in ("peakLine", "valleyLine") if "--zone" not in args else ():
                 check(moved["deviations"].get(side) == base["deviations"].get(side),
                       f"{name}: {side} {moved['deviations'].get(side)} != {base['deviations'].get(side)}")
+
+
+def lobed_profile(offset=(0.0, 0.0), scale=1.0, radius=25.0, lobe=0.004):
+    """A profile of 36 points r = R + A cos(3 t) at every 10 degrees: its
+    peaks and valleys are sampled, so the references are known exactly:
+    least squares R about the origin, minimum zone 2A wide, circumscribed
+    R + A through the three peaks, inscribed R - A through the valleys."""
+    rows = []
+    for k in range(36):
+        t = math.radians(10 * k)
+        r = radius + lobe * math.cos(3 * t)
+        rows.append(f"{offset[0] + scale * r * math.cos(t)!r} {offset[1] + scale * r * math.sin(t)!r}\n")
+    return "".join(rows).encode()
+
+
+def zigzag_profile(angle=0.0, offset=(0.0, 0.0), height=0.003):
+    """Points along a line turned by `angle`, alternately `height` above and
+    below it: both references are the line itself, STRt = 2 * height."""
+    c, s = math.cos(angle), math.sin(angle)
+    rows = []
+    for i in range(21):
+        u, v = 5.0 * i, height * (1 if i % 2 else -1)
+        rows.append(f"{offset[0] + u * c - v * s!r} {offset[1] + u * s + v * c!r}\n")
+    return "".join(rows).encode()
+
+
+def group_form(korfit, update):
+    R, A = 25.0, 0.004
+    for name, offset, scale in (("plain", (0, 0), 1.0), ("far", (1e6, -1e6), 1.0), ("tiny", (0, 0), 2.0 ** -20),
+                                ("huge", (0, 0), 2.0 ** 20)):
+        code, out, err = run(korfit, ["roundness", "--reference", "all", "--json"], lobed_profile(offset, scale, R, A))
+        check(code == 0, f"roundness {name}: exit {code}: {err}")
+        if code != 0:
+            continue
+        results = {r["referenceName"]: r for r in json.loads(out)["results"]}
+        check(list(results) == ["ls", "mz", "mi", "mc"], f"roundness {name}: references {list(results)}")
+        tol = 1e-9 * scale * R + 1e-15 * max(abs(offset[0]), abs(offset[1])) * 8
+        expected = {"ls": ("radius", R), "mz": ("ront", 2 * A), "mi": ("radius", R - A), "mc": ("radius", R + A)}
+        for ref, (key, value) in expected.items():
+            got = results[ref][key]
+            check(abs(got - value * scale) <= tol, f"roundness {name} {ref}: {key} {got}, expected {value * scale}")
+            center = results[ref]["center"]
+            check(abs(center["x"] - offset[0]) <= tol and abs(center["y"] - offset[1]) <= tol,
+                  f"roundness {name} {ref}: center {center}, expected {offset}")
+        # The contacts: the three peaks (lines 1, 13, 25) on the circumscribed
+        # circle, the valleys on the inscribed one, alternating on the zone.
+        peaks, valleys = {1, 13, 25}, {7, 19, 31}
+        mc_lines = {c["line"] for c in results["mc"]["contacts"]}
+        mi_lines = {c["line"] for c in results["mi"]["contacts"]}
+        check(len(mc_lines) >= 2 and mc_lines <= peaks, f"roundness {name}: mc contacts {mc_lines}")
+        check(len(mi_lines) >= 3 and mi_lines <= valleys, f"roundness {name}: mi contacts {mi_lines}")
+        sides = [c["sideName"] for c in results["mz"]["contacts"]]
+        check(sorted(sides) == ["inner", "inner", "outer", "outer"], f"roundness {name}: mz sides {sides}")
+        check(all(r["certified"] for r in results.values()), f"roundness {name}: a certificate does not hold")
+    # The text report names every figure.
+    code, out, err = run(korfit, ["roundness", "--reference", "mz"], lobed_profile())
+    for row in ("reference", "center", "radius", "inner radius", "outer radius", "RONt", "RONp", "RONv", "RONq",
+                "contacts", "certificate", "peak", "valley"):
+        check(re.search(rf"^{row}\s", out, re.M) is not None, f"roundness text: no {row!r} row:\n{out}")
+
+    for name, angle, offset in (("flat", 0.0, (0, 0)), ("turned", 0.7, (0, 0)), ("far", -1.2, (1e8, 1e8))):
+        code, out, err = run(korfit, ["straightness", "--reference", "all", "--json"],
+                             zigzag_profile(angle, offset, 0.003))
+        check(code == 0, f"straightness {name}: exit {code}: {err}")
+        if code != 0:
+            continue
+        results = {r["referenceName"]: r for r in json.loads(out)["results"]}
+        tol = 1e-9 + 1e-15 * abs(offset[0]) * 8
+        for ref in ("ls", "mz"):
+            check(abs(results[ref]["strt"] - 0.006) <= tol, f"straightness {name} {ref}: STRt {results[ref]['strt']}")
+            turn = math.remainder(results[ref]["angle"] - angle, math.pi)
+            check(abs(turn) <= 1e-9, f"straightness {name} {ref}: angle {results[ref]['angle']}, expected {angle}")
+        check(len(results["mz"]["contacts"]) == 3 and results["mz"]["certified"], f"straightness {name}: mz contacts")
+
+    # Usage errors before anything is evaluated, failures with the form library's status names.
+    for args, stdin, status, line in [
+        (["roundness", "--reference", "lsq"], b"", 2, "korfit roundness: --reference expects ls, mz, mi, mc, or all, "
+                                                      "not 'lsq'"),
+        (["roundness", "--reference", "mz", "--weights"], b"", 2,
+         "korfit roundness: --weights takes --reference ls only (the other references hold every point)"),
+        (["straightness", "--reference", "mi"], b"", 2, "korfit straightness: --reference expects ls, mz, or all, "
+                                                        "not 'mi'"),
+        (["roundness", "--reference", "mc"], b"0 0\n1 1\n", 1,
+         "korfit: the roundness fit failed: kform_errTooFewPoints (0x80000C01)"),
+        (["roundness", "--reference", "mi"], b"0 0\n1 0\n2 0\n3 0\n", 1,
+         "korfit: the roundness fit failed: kform_errCollinear (0x80000C07)"),
+    ]:
+        code, out, err = run(korfit, args, stdin)
+        check(code == status and line in err.splitlines(), f"{args}: exit {code}, stderr {err!r}")
+
+    # The pictures: the reference circles and lines among the magnified
+    # deviations, the contacts marked, the magnification and a scale stated.
+    with tempfile.TemporaryDirectory() as tmp:
+        for family, stdin, references in (("roundness", lobed_profile(), ["reference-ls", "reference-mz",
+                                                                         "reference-mi", "reference-mc"]),
+                                          ("straightness", zigzag_profile(0.3), ["reference-ls", "reference-mz"])):
+            path = os.path.join(tmp, family + ".svg")
+            code, out, err = run(korfit, [family, "--reference", "all", "--svg", path], stdin)
+            check(code == 0, f"{family} svg: {err}")
+            root = ET.parse(path).getroot()
+            panel = root.find(f".//{SVG_NS}g[@id='deviations']")
+            drawn = {e.get("class") for e in panel.iter() if e.get("class", "").startswith("reference-")}
+            check(set(references) <= drawn, f"{family} svg: reference curves {drawn}")
+            # Every contact ringed once: the lobes' three peaks and three valleys, the zone's three points.
+            contacts = [e for e in panel.iter(SVG_NS + "circle") if e.get("class") == "contact"]
+            check(len(contacts) == (6 if family == "roundness" else 3), f"{family} svg: {len(contacts)} contacts marked")
+            text = " ".join(t.text or "" for t in panel.iter(SVG_NS + "text"))
+            check("magnified x" in text, f"{family} svg: no magnification: {text!r}")
+            if family == "roundness":
+                check("(radial deviation, the data's unit)" in text, f"roundness svg: no scale: {text!r}")
+            check_svg(path, family, {})
 
 
 def group_demo(korfit, update):

@@ -38,6 +38,8 @@ const std::vector<DemoFit>& demoFits() {
         {"parabola", "parabola_reflector.svg", "parabola_profile.txt", {}},
         {"p2p", "p2p_matched.svg", "matched_points.txt", {"--similarity"}},
         {"p2l", "p2l_edges.svg", "point_lines.txt", {}},
+        {"roundness", "roundness_bore_cmm.svg", "bore_cmm.csv", {"--reference", "all", "--columns", "X,Y"}},
+        {"straightness", "straightness_profile.svg", "straightness_profile.txt", {"--reference", "all"}},
     };
     return fits;
 }

@@ -46,6 +46,7 @@ struct Deviations {
     // (Along) when given.
     std::vector<ReferenceCurve> references;
     std::vector<std::int64_t> contacts;  // records marked as contact points
+    std::string baseStyle = "fit";       // the style of the fit's own circle or zero line
 };
 
 

@@ -109,5 +109,8 @@ std::unique_ptr<Family> makePointToLineFamily();
 std::unique_ptr<Family> makeParabolaFamily();
 std::unique_ptr<Family> makeCircleFamily();
 std::unique_ptr<Family> makeEllipseFamily();
+// With the form library (korform) only.
+std::unique_ptr<Family> makeRoundnessFamily();
+std::unique_ptr<Family> makeStraightnessFamily();
 
 }  // namespace korfit_cli

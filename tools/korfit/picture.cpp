@@ -178,7 +178,7 @@ void writeClip(std::ostream& svg, const std::string& id, const Frame& f) {
 }
 
 void writeDot(std::ostream& svg, std::string_view style, double x, double y) {
-    const bool hollow = style == "target";
+    const bool hollow = style == "target" || style == "contact";
     svg << "      <circle class=\"" << style << "\" cx=\"" << px(x) << "\" cy=\"" << px(y) << "\" r=\""
         << px(hollow ? kHollowRadius : kDotRadius) << "\"/>\n";
 }
@@ -305,7 +305,7 @@ void Picture::writeFitPanel(std::ostream& svg) const {
     for (const bool hollowPass : {true, false}) {
         for (const auto& m : markers_) {
             const double x = view.x(m.p.x), y = view.y(m.p.y);
-            if (!m.leftOut && visible(x, y) && (m.style == "target") == hollowPass) {
+            if (!m.leftOut && visible(x, y) && (m.style == "target" || m.style == "contact") == hollowPass) {
                 writeDot(svg, m.style, x, y);
             }
         }
@@ -426,7 +426,8 @@ void Picture::writePolarDeviations(std::ostream& svg, const Deviations& d,
     svg << "    <rect id=\"deviation-frame\" class=\"frame\" x=\"" << px(f.left) << "\" y=\"" << px(f.top)
         << "\" width=\"" << px(f.width()) << "\" height=\"" << px(f.height()) << "\"/>\n"
         << "    <g clip-path=\"url(#deviation-area)\">\n"
-        << "    <circle class=\"fit\" cx=\"" << px(cx) << "\" cy=\"" << px(cy) << "\" r=\"" << px(base) << "\"/>\n";
+        << "    <circle class=\"" << d.baseStyle << "\" cx=\"" << px(cx) << "\" cy=\"" << px(cy) << "\" r=\""
+        << px(base) << "\"/>\n";
     std::vector<ReferenceCurve> references = d.references;
     if (references.empty()) {
         const auto e = extremesOf(d);
@@ -511,7 +512,8 @@ void Picture::writeLinearDeviations(std::ostream& svg, const Deviations& d,
     const auto X = [&](double position) { return f.left + kPadding + (position - low) * across; };
     const auto Y = [&](double value) { return zeroY - value * up; };
     svg << "    <g clip-path=\"url(#deviation-area)\">\n"
-        << "    <line class=\"fit\" x1=\"" << px(f.left) << "\" y1=\"" << px(Y(0)) << "\" x2=\"" << px(f.right)
+        << "    <line class=\"" << d.baseStyle << "\" x1=\"" << px(f.left) << "\" y1=\"" << px(Y(0)) << "\" x2=\""
+        << px(f.right)
         << "\" y2=\"" << px(Y(0)) << "\"/>\n";
     for (const auto& r : references) {
         const double t0 = low - margin, t1 = high + margin;

@@ -394,7 +394,7 @@ void printHelp(std::ostream& out) {
     out << "\nFits 2-D shapes and transforms to points read from text (korfit " KORFIT_VERSION ").\n\nFamilies:\n";
     for (const auto& entry : families()) {
         const auto family = entry.make();
-        out << "  " << entry.name << std::string(entry.name.size() < 10 ? 10 - entry.name.size() : 1, ' ')
+        out << "  " << entry.name << std::string(entry.name.size() < 12 ? 14 - entry.name.size() : 2, ' ')
             << family->summary() << '\n';
     }
     out << "\n'korfit FAMILY --help' explains a family's input and options.\n"

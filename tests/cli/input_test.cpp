@@ -189,6 +189,9 @@ TEST(CliInput, DialectErrorsNameTheSeparatorAndTheOptions) {
     const Case cases[] = {
         {"too many, commas", "1,2,3\n", {}, "t:1:5: expected 2 columns (x y), found 3 (separated by ','); choose 2 of "
                                             "them with --columns (e.g. --columns 1,2)"},
+        {"too many, header names offered", "X,Y,Z\n1,2,3\n", {},
+         "t:2:5: expected 2 columns (x y), found 3 (separated by ','); choose 2 of them with --columns (e.g. "
+         "--columns X,Y)"},
         {"too many, tabs", "1\t2\t3\n", {}, "t:1:5: expected 2 columns (x y), found 3 (separated by tabs); choose "
                                              "2 of them with --columns (e.g. --columns 1,2)"},
         {"too few, semicolons", "1;2\n3\n", {}, "t:2:2: expected 2 columns (x y), found 1 (separated by ';'); "

@@ -383,9 +383,11 @@ std::string RecordReader::countMessage() const {
                   std::to_string(found) + " (separated by " + separator + ")";
     }
     if (found > expected && picks_.empty()) {
+        // The header's names where it has one per field, else numbers.
+        const bool named = header_.size() == found;
         std::string example;
-        for (std::size_t i = 1; i <= expected; ++i) {
-            example += (i == 1 ? "" : ",") + std::to_string(i);
+        for (std::size_t i = 0; i < expected; ++i) {
+            example += (i == 0 ? "" : ",") + (named ? header_[i] : std::to_string(i + 1));
         }
         return message + "; choose " + std::to_string(expected) + " of them with --columns (e.g. --columns " +
                example + ")";
@@ -425,6 +427,9 @@ bool RecordReader::next() {
                 return false;
             }
             if (header) {
+                for (const auto& field : fields_) {
+                    header_.emplace_back(field.text);
+                }
                 continue;
             }
         }

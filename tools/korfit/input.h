@@ -163,6 +163,7 @@ private:
     std::vector<double> values_;
     std::vector<std::size_t> picks_;  // 0-based field per column when chosen
     std::size_t widest_ = 0;          // fields a record needs for the chosen columns
+    std::vector<std::string> header_;  // the header's fields, when the input has one
     bool sawContent_ = false;
     std::optional<InputError> error_;
 };

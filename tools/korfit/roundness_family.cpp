@@ -162,7 +162,8 @@ public:
             const kform_roundnessResult& r = results_[k];
             text.row("reference", std::string(references_[k].name) + " (" + std::string(references_[k].word) + ")");
             text.row("center", pointText(r.center.x, r.center.y));
-            text.row("radius", number(r.radius) + (r.reference == kform_mzci ? ", the mean of the zone's circles" : ""));
+            text.row("radius",
+                     number(r.radius) + (r.reference == kform_mzci ? ", the mean of the zone's circles" : ""));
             text.row("inner radius", number(r.innerRadius));
             text.row("outer radius", number(r.outerRadius));
             text.row("RONt", number(r.ront) + ", peak to valley");
@@ -224,7 +225,8 @@ public:
     void draw(Picture& picture, bool succeeded) const override {
         picture.addPoints("point", points_.size(), [this](std::int64_t i) { return points_[i]; });
         picture.addKey("point", "measured point");
-        picture.addLegend("roundness, " + std::string(references_.size() == 1 ? references_[0].name : "all references"));
+        picture.addLegend("roundness, " +
+                          std::string(references_.size() == 1 ? references_[0].name : "all references"));
         if (!succeeded) {
             return;
         }

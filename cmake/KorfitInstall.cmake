@@ -1,16 +1,18 @@
-# Install rules: headers, both libraries, a CMake package (korfit::korfit,
-# korfit::korrt) and a pkg-config file.
+# Install rules: headers, the three libraries, a CMake package (korfit::korfit,
+# korfit::korform, korfit::korrt) and the pkg-config files korfit.pc and
+# korform.pc.
 include(CMakePackageConfigHelpers)
 
 set(KORFIT_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/korfit)
 
-install(TARGETS korfit korrt
+install(TARGETS korform korfit korrt
     EXPORT korfitTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/korfit DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/korform DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/runtime/include/korrt DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 install(EXPORT korfitTargets
@@ -31,4 +33,5 @@ install(FILES ${PROJECT_BINARY_DIR}/korfitConfig.cmake ${PROJECT_BINARY_DIR}/kor
 file(RELATIVE_PATH KORFIT_PC_TO_PREFIX "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
 string(REGEX REPLACE "/$" "" KORFIT_PC_TO_PREFIX "${KORFIT_PC_TO_PREFIX}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/korfit.pc.in ${PROJECT_BINARY_DIR}/korfit.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/korfit.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/korform.pc.in ${PROJECT_BINARY_DIR}/korform.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/korfit.pc ${PROJECT_BINARY_DIR}/korform.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

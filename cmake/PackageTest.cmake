@@ -19,15 +19,15 @@ run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/cmake-consumer -G ${GENER
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/cmake-consumer)
 run(${WORK_DIR}/cmake-consumer/consumer)
 
-# pkg-config korfit
+# pkg-config korform (which requires korfit)
 if(PKG_CONFIG)
     file(GLOB_RECURSE pcFile ${prefix}/korfit.pc)
     get_filename_component(pcDir "${pcFile}" DIRECTORY)
     set(ENV{PKG_CONFIG_PATH} ${pcDir})
-    execute_process(COMMAND ${PKG_CONFIG} --cflags --libs korfit OUTPUT_VARIABLE flags RESULT_VARIABLE result
+    execute_process(COMMAND ${PKG_CONFIG} --cflags --libs korform korfit OUTPUT_VARIABLE flags RESULT_VARIABLE result
                     OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(NOT result EQUAL 0)
-        message(FATAL_ERROR "pkg-config does not find korfit in ${pcDir}")
+        message(FATAL_ERROR "pkg-config does not find korform and korfit in ${pcDir}")
     endif()
     separate_arguments(flags UNIX_COMMAND "${flags}")
     separate_arguments(cflags UNIX_COMMAND "${C_FLAGS} ${LINKER_FLAGS}")

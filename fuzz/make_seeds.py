@@ -491,6 +491,64 @@ SEEDS = {
 }
 
 
+def form_seeds(reads, straight=False):
+    """The form entries: the reference is the parameters' mode."""
+    w = [0.5 + 0.25 * (i % 4) for i in range(24)] if "weights" in reads else []
+
+    def seed(points, weights=None, **kw):
+        return pairwise_input(reads, points, weights=(w[:len(points)] if weights is None else weights), **kw)
+
+    def lobed(n=16, arc=2.0 * math.pi, cx=10.0, cy=-20.0, r=5.0):
+        step = arc / n if arc >= 2.0 * math.pi else arc / (n - 1)
+        return [(round(cx + (r + 0.05 * math.cos(3 * step * i) + 0.01 * ((i * 7) % 5 - 2)) * math.cos(step * i), 6),
+                 round(cy + (r + 0.05 * math.cos(3 * step * i) + 0.01 * ((i * 7) % 5 - 2)) * math.sin(step * i), 6))
+                for i in range(n)]
+
+    straight_points = [(0.5 * i, 2.0 - 0.25 * i + 0.01 * ((i * 11) % 7 - 3)) for i in range(16)]
+    line = [(0.5 * i, 1.0 - 0.25 * i) for i in range(7)]
+    base = straight_points if straight else lobed()
+    references = range(2) if straight else range(4)
+    seeds = {}
+    for ref in references:
+        seeds[f"reference{ref}"] = seed(base, mode=ref)
+        seeds[f"reference{ref}_far"] = seed([(1e6 + x, 1e6 + y) for x, y in base], mode=ref)
+        seeds[f"reference{ref}_collinear"] = seed(line, mode=ref)
+        seeds[f"reference{ref}_refuse_first"] = seed(base, mode=ref, refuse=1)
+        seeds[f"reference{ref}_refuse_second"] = seed(base, mode=ref, refuse=2)
+    seeds.update({
+        "bad_reference": seed(base, mode=9),
+        "negative_reference": seed(base, mode=-1),
+        "three_points": seed(base[:3], mode=1),
+        "two_points": seed(base[:2]),
+        "coincident": seed([(2.5, -1.5), 0, 0, 0, 0], mode=1),
+        "nan_point": seed([(0.0, 0.0), ("nan", 1.0)] + base[:6], mode=2),
+        "inf_point": seed([(1.0, "inf")] + base[:6], mode=3),
+        "huge_points": seed([("1e300", 0.0), (0.0, "1e300"), ("-1e300", 1.0), ("max", "-max")], mode=1),
+        "denormal_points": seed([("denorm", 0.0), (0.0, "denorm"), ("-denorm", "denorm"), ("min", 0.0)], mode=3),
+        "duplicates": seed([(1.0, 0.0), (0.0, 1.0), 0, 1, (-1.0, 0.0), (0.0, -1.0)], mode=2),
+        "negative_count": seed(base, array_count=-1, mode=1),
+        "empty": b"",
+    })
+    if not straight:
+        seeds["arc_inscribed"] = seed(lobed(12, arc=2.0), mode=2)
+        seeds["arc_zone"] = seed(lobed(12, arc=2.0), mode=1)
+        seeds["square_corners"] = seed([(1.0, 0.0), (0.0, 1.0), (-1.0, 0.0), (0.0, -1.0)], mode=2)
+    if "weights" in reads:
+        seeds["zero_weights"] = seed(base, weights=[0.0] * len(base))
+        seeds["some_zero_weights"] = seed(base, weights=[0.0, 1.0] * (len(base) // 2))
+        seeds["negative_weight"] = seed(base, weights=[1.0 - 0.25 * i for i in range(len(base))])
+        seeds["nan_weight"] = seed(base, weights=["nan"] + [1.0] * (len(base) - 1))
+        seeds["fewer_weights"] = seed(base, weights=[1.0] * (len(base) - 2))
+    return seeds
+
+
+SEEDS.update({
+    "kform_roundnessFit": (form_seeds(()), {}),
+    "kform_roundnessFitWeighted": (form_seeds(("weights",)), {}),
+    "kform_straightnessFit": (form_seeds((), straight=True), {}),
+})
+
+
 def write(folder, entry, inputs):
     path = os.path.join(HERE, folder, entry)
     os.makedirs(path, exist_ok=True)

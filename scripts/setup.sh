@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ gcc binutils pkgconf libeigen3-dev libgtest-dev libgmock-dev libbenchmark-dev python3
-          pybind11-dev python3-dev python3-numpy python3-pytest librsvg2-bin python3-pil
+          pybind11-dev python3-dev python3-numpy python3-pytest libcgal-dev librsvg2-bin python3-pil
           ${KORFIT_EXTRA_PACKAGES:-})
 # `setup.sh fuzz`: clang with libFuzzer and its sanitizer runtimes (scripts/fuzz.sh).
 if [ "${1:-}" = "fuzz" ]; then

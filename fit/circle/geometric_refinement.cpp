@@ -2,25 +2,26 @@
 //     F = 1/2 * sum w_i * (d_i - r)^2,  d_i = |p_i - c|,
 // over the centre (mode 1, radius held at fixedRadius) or over centre and
 // radius (mode 0), by the runtime's Levenberg-Marquardt solver on the
-// stationarity system grad F = 0 with the exact Hessian of F as its Jacobian.
+// residuals themselves: one equation e_i = sqrt(w_i) * (d_i - r) per point in
+// 2 or 3 parameters, Jacobian rows -sqrt(w_i) * ((p_i - c) / d_i, 1). The
+// solver only ever accepts a step that lowers sum e_i^2 = 2 F, so it ends at
+// a minimum of F reached from the start (a stationarity system grad F = 0
+// instead lets it stop at a saddle, or wherever |grad F| stops falling).
 //
 // The callbacks work in coordinates about the first kept point, scaled by a
 // power of two near the points' spread (exact, so nothing is rounded by it):
 // the solver's relative step tolerance then measures the step against the
 // circle's size rather than against the distance from (0, 0), and the rule
-// that skips a point at the centre does not depend on the data's unit.
+// for a point at the centre does not depend on the data's unit.
 //
-// The weights enter the equations multiplied by a power of two near
-// 1 / (sum of the weights): exact, so the equations' zeros and their rounding
-// are those of F itself, but the equations and their Jacobian no longer grow
-// with the number of points or the weights' unit, and neither does the
-// solver's initial damping, which it takes from their size (measured on a
-// 300 degree arc: 9 solver iterations at 1e2 points and 22 at 1e5 before,
-// 3 at every size after).
+// The weights enter multiplied by a power of two near 1 / (sum of the
+// weights): F's minimisers are unchanged, but the cost the solver sees is a
+// weighted mean, which neither grows with the number of points nor with the
+// weights' unit.
 //
-// On a gradient system the solver may stop at a saddle of F, which can fit
-// the points worse than the start. The refined circle is therefore taken only
-// when its RMS over the kept points is not greater than the start circle's.
+// The refined circle is taken only when its RMS over the kept points is not
+// greater than the start circle's (a solver run cut short by its iteration
+// limit, or a non-finite end, keeps the start).
 #include "circle/geometric_refinement.h"
 
 #include <algorithm>
@@ -42,9 +43,12 @@ namespace {
 constexpr int32_t kModeFixedRadius = 1;
 
 // A point whose squared distance from the current centre is below this (in
-// units of the spread) has no direction from it: it is left out of the
-// equations and their Jacobian, though it still counts in the RMS.
+// units of the spread) has no direction from it: its residual d - r still
+// counts, but it adds nothing to the centre's derivatives.
 constexpr double kCentreSkipSquaredDistance = 1e-14;
+
+// The solver's iteration limit (see the call).
+constexpr int32_t kIterationLimit = 1000;
 
 // What the solver hands to both callbacks: the kept points with their
 // weights (null: weight 1) and the power of two they are multiplied by, the
@@ -58,93 +62,77 @@ struct kmath_circleRefineData {
     kmath_vect origin;
     double inverseScale;
     double weightScale;
+    double unitRootWeight;  // sqrt(weightScale): the factor of an unweighted residual
 };
 
-// The gradient of F and, when asked, its Hessian, over the points of the
-// data record at the parameters (cx, cy[, r]) of the scaled frame. N is the
-// number of parameters, 2 or 3.
-template <int N>
-struct GradientSums {
-    double gradient[N] = {};
-    double hessian[N][N] = {};
+// Point i in the callbacks' frame relative to the centre (cx, cy): the
+// offset, its length and the square root of the point's scaled weight.
+struct PointFromCentre {
+    double dx;
+    double dy;
+    double distance;
+    double rootWeight;
 };
 
-template <int N, bool WithHessian>
-GradientSums<N> gradientSums(const kmath_circleRefineData& data, const kmath_nmmatrix& parameters) {
-    const double* theta = parameters.rows[0];
-    const double cx = theta[0];
-    const double cy = theta[1];
-    const double r = N == 3 ? theta[N - 1] : data.radius;
-    GradientSums<N> sums;
-    for (int32_t i = 0; i < data.count; ++i) {
-        const double dx = (data.points[i].x - data.origin.x) * data.inverseScale - cx;
-        const double dy = (data.points[i].y - data.origin.y) * data.inverseScale - cy;
-        const double d2 = dx * dx + dy * dy;
-        if (d2 < kCentreSkipSquaredDistance) {
-            continue;
-        }
-        const double w = (data.weights != nullptr ? data.weights[i] : 1.0) * data.weightScale;
-        const double d = std::sqrt(d2);
-        const double ux = dx / d;
-        const double uy = dy / d;
-        const double misfit = w * (r - d);
-        sums.gradient[0] += misfit * ux;
-        sums.gradient[1] += misfit * uy;
-        if constexpr (N == 3) {
-            sums.gradient[2] += misfit;
-        }
-        if constexpr (WithHessian) {
-            const double curvature = w * r / (d2 * d);  // w * r / d^3
-            sums.hessian[0][0] += w - curvature * dy * dy;
-            sums.hessian[1][1] += w - curvature * dx * dx;
-            sums.hessian[0][1] += curvature * dx * dy;
-            if constexpr (N == 3) {
-                sums.hessian[0][2] += w * ux;
-                sums.hessian[1][2] += w * uy;
-                sums.hessian[2][2] += w;
-            }
-        }
-    }
-    for (int row = 0; row < N; ++row) {
-        for (int column = 0; column < row; ++column) {
-            sums.hessian[row][column] = sums.hessian[column][row];
-        }
-    }
-    return sums;
+inline PointFromCentre pointFromCentre(const kmath_circleRefineData& data, int32_t i, double cx, double cy) {
+    PointFromCentre q;
+    q.dx = (data.points[i].x - data.origin.x) * data.inverseScale - cx;
+    q.dy = (data.points[i].y - data.origin.y) * data.inverseScale - cy;
+    q.distance = std::sqrt(q.dx * q.dx + q.dy * q.dy);
+    q.rootWeight = data.weights != nullptr ? std::sqrt(data.weights[i] * data.weightScale) : data.unitRootWeight;
+    return q;
 }
 
 template <int N>
+double radiusOf(const kmath_circleRefineData& data, const double* theta) {
+    return N == 3 ? theta[N - 1] : data.radius;
+}
+
+// e_i = sqrt(w_i) * (d_i - r) for every point, N = 2 or 3 parameters.
+template <int N>
 kStatus refineSystem(void* /*context*/, const kmath_nmmatrix* parameters, kmath_nmmatrix* values, void* data) {
-    const GradientSums<N> sums =
-        gradientSums<N, false>(*static_cast<const kmath_circleRefineData*>(data), *parameters);
-    for (int j = 0; j < N; ++j) {
-        values->rows[0][j] = sums.gradient[j];
+    const auto& d = *static_cast<const kmath_circleRefineData*>(data);
+    const double* theta = parameters->rows[0];
+    const double r = radiusOf<N>(d, theta);
+    double* e = values->rows[0];
+    for (int32_t i = 0; i < d.count; ++i) {
+        const PointFromCentre q = pointFromCentre(d, i, theta[0], theta[1]);
+        e[i] = q.rootWeight * (q.distance - r);
     }
     return 0;
 }
 
-// J is the (symmetric) Hessian; Jv = J * v for the values v the solver
-// passes; JtJ = J^T J = J * J.
+// Row i of J is -sqrt(w_i) * (dx_i / d_i, dy_i / d_i[, 1]) (the centre part
+// 0 for a point at the centre); jtv = J^T e for the values e the solver
+// passes, jtj = J^T J, both summed in the same pass.
 template <int N>
 kStatus refineJacobian(void* /*context*/, const kmath_nmmatrix* parameters, const kmath_nmmatrix* values,
-                       kmath_nmmatrix* jacobian, kmath_nmmatrix* jv, kmath_nmmatrix* jtj, void* data) {
-    const GradientSums<N> sums = gradientSums<N, true>(*static_cast<const kmath_circleRefineData*>(data), *parameters);
-    const auto& h = sums.hessian;
-    for (int row = 0; row < N; ++row) {
-        double product = 0.0;
-        for (int column = 0; column < N; ++column) {
-            jacobian->rows[row][column] = h[row][column];
-            product += h[row][column] * values->rows[0][column];
-        }
-        jv->rows[0][row] = product;
-    }
-    for (int row = 0; row < N; ++row) {
-        for (int column = 0; column < N; ++column) {
-            double product = 0.0;
-            for (int k = 0; k < N; ++k) {
-                product += h[k][row] * h[k][column];
+                       kmath_nmmatrix* jacobian, kmath_nmmatrix* jtv, kmath_nmmatrix* jtj, void* data) {
+    const auto& d = *static_cast<const kmath_circleRefineData*>(data);
+    const double* theta = parameters->rows[0];
+    const double* e = values->rows[0];
+    double g[N] = {};
+    double a[N][N] = {};
+    for (int32_t i = 0; i < d.count; ++i) {
+        const PointFromCentre q = pointFromCentre(d, i, theta[0], theta[1]);
+        const bool hasDirection = q.distance * q.distance >= kCentreSkipSquaredDistance;
+        double row[3];
+        row[0] = hasDirection ? -q.rootWeight * (q.dx / q.distance) : 0.0;
+        row[1] = hasDirection ? -q.rootWeight * (q.dy / q.distance) : 0.0;
+        row[2] = -q.rootWeight;
+        double* out = jacobian->rows[i];
+        for (int j = 0; j < N; ++j) {
+            out[j] = row[j];
+            g[j] += row[j] * e[i];
+            for (int k = j; k < N; ++k) {
+                a[j][k] += row[j] * row[k];
             }
-            jtj->rows[row][column] = product;
+        }
+    }
+    for (int j = 0; j < N; ++j) {
+        jtv->rows[0][j] = g[j];
+        for (int k = 0; k < N; ++k) {
+            jtj->rows[j][k] = k >= j ? a[j][k] : a[k][j];
         }
     }
     return 0;
@@ -279,12 +267,13 @@ kStatus kmath_circleFitRefine(const kmath_vect* points, const double* weights, i
     KORFIT_TRY(scope, kmath_levmarqsolve_construct(&solver));
     scope.add<kmath_levmarqsolve_destruct>(2, kmath_cleanupAlways, &solver);
 
-    kmath_circleRefineData data{points, weights, count, 0.0, {0.0, 0.0}, 1.0, 1.0};
+    kmath_circleRefineData data{points, weights, count, 0.0, {0.0, 0.0}, 1.0, 1.0, 1.0};
     double scale = 1.0;
     frameOf(points, count, &data.origin, &scale);
     data.inverseScale = 1.0 / scale;
     data.radius = params->fixedRadius * data.inverseScale;
     data.weightScale = powerOfTwoNear(1.0 / weightSumOf(weights, count));
+    data.unitRootWeight = std::sqrt(data.weightScale);
 
     const int32_t n = fixedRadius ? 2 : 3;
     kmath_nmmatrix parameters;
@@ -295,10 +284,20 @@ kStatus kmath_circleFitRefine(const kmath_vect* points, const double* weights, i
     if (!fixedRadius) {
         parameters.rows[0][2] = startCircle.radius * data.inverseScale;
     }
-    KORFIT_TRY(scope, fixedRadius ? kmath_levmarqsolve_setSys(&solver, kmath_circleRefineSystem2,
-                                                              kmath_circleRefineJacobian2, n, n, &parameters, 1, &data)
-                                  : kmath_levmarqsolve_setSys(&solver, kmath_circleRefineSystem3,
-                                                              kmath_circleRefineJacobian3, n, n, &parameters, 1, &data));
+    // One equation per kept point.
+    KORFIT_TRY(scope, fixedRadius
+                          ? kmath_levmarqsolve_setSys(&solver, kmath_circleRefineSystem2, kmath_circleRefineJacobian2, n,
+                                                      count, &parameters, 1, &data)
+                          : kmath_levmarqsolve_setSys(&solver, kmath_circleRefineSystem3, kmath_circleRefineJacobian3, n,
+                                                      count, &parameters, 1, &data));
+    // The minimum to working precision: no early stop on a small gradient
+    // cosine; the run ends on the Gauss-Newton step rule or at the rounding
+    // floor of F. A far start (an algebraic circle of a few noisy points can
+    // be several radii off) may need a long walk down a flat valley of F:
+    // the limit only bounds such cases, the usual run takes 5 to 20
+    // iterations.
+    solver.gradientTolerance = 0.0;
+    solver.iterationLimit = kIterationLimit;
     double scratch = 0.0;
     KORFIT_TRY(scope, kmath_levmarqsolve_minimize(&solver, &scratch));
 
@@ -310,7 +309,7 @@ kStatus kmath_circleFitRefine(const kmath_vect* points, const double* weights, i
     KORFIT_TRY(scope, kmath_circleFitRmsWeighted(&refined, points, count, weights, &refinedRms));
     KORFIT_TRY(scope, kmath_circleFitRmsWeighted(&startCircle, points, count, weights, &startRms));
 
-    // A saddle (or a non-finite end) fits worse than the start: keep the start.
+    // A run cut short (or a non-finite end) may fit worse than the start: keep the start.
     const bool takeRefined =
         allFinite(refined.center.x, refined.center.y, refined.radius, refinedRms) && !(refinedRms > startRms);
     const kmath_circle& chosen = takeRefined ? refined : startCircle;

@@ -12,7 +12,10 @@ namespace {
 using korrt::dense::guarded;
 using korrt::dense::OwnedMatrix;
 
-// The first damping, relative to the largest diagonal entry of J^T J.
+// The first damping mu. The damping term is mu * D with D the (running
+// maximum of the) diagonal of J^T J, so mu itself is a pure number: the
+// first damped step is the Gauss-Newton step with every diagonal entry of
+// J^T J raised by 0.1 %, whatever the units of p and f.
 constexpr double kInitialDamping = 1e-3;
 // Smallest scaling entry relative to the largest: keeps A + mu D positive
 // definite when a parameter does not enter the equations at all.
@@ -22,6 +25,13 @@ constexpr double kMaxDamping = 1e300;
 // Nielsen's bounds on the damping update after an accepted step.
 constexpr double kMinDampingFactor = 1.0 / 3.0;
 constexpr double kRejectGrowth = 2.0;
+// The rounding floor of the cost, relative to C. The sum of squares is
+// rounded at about eps C, but each f_i carries the rounding of the terms it
+// is computed from, which can be many times larger than f_i itself near a
+// small-residual minimum: a rejected step whose predicted decrease is below
+// 1e-10 C has been judged on noise, and a final step that raises C by no
+// more than that is within it.
+constexpr double kRoundingFloor = 1e-10;
 
 // The solver's matrices, in the order they are swapped in and out by setSys.
 kmath_nmmatrix* matrixAt(kmath_levmarqsolve* s, int index) {
@@ -222,9 +232,19 @@ private:
         return rowFinite(h, n_);
     }
 
-    // Evaluates p + h; when the cost is strictly lower the trial becomes the
-    // estimate. *accepted tells which, *gain is the gain ratio rho.
-    kStatus tryStep(const double* h, double mu, bool* accepted, double* gain) {
+    // Decrease of C predicted by the damped model for the step h: 1/2 h^T (mu D h - g).
+    double predictedDecrease(const double* h, double mu) const {
+        double predicted = 0.0;
+        for (int32_t j = 0; j < n_; ++j) {
+            predicted += h[j] * (mu * scaling_[j] * h[j] - s_->jtv_.rows[0][j]);
+        }
+        return 0.5 * predicted;
+    }
+
+    // Evaluates p + h; when the cost is strictly lower (or, with slack > 0,
+    // at most slack higher) the trial becomes the estimate. *accepted tells
+    // which, *gain is the gain ratio rho.
+    kStatus tryStep(const double* h, double mu, double slack, bool* accepted, double* gain) {
         *accepted = false;
         const double* const p = s_->estimate.rows[0];
         double* const trial = s_->trial_.rows[0];
@@ -237,21 +257,104 @@ private:
         }
         const double trialCost =
             rowFinite(s_->trialValues_.rows[0], m_) ? halfSquaredNorm(s_->trialValues_.rows[0], m_) : HUGE_VAL;
-        if (!(trialCost < cost_)) {
+        if (!(trialCost < cost_) && !(slack > 0.0 && trialCost <= cost_ + slack)) {
             return 0;
         }
-        // Decrease predicted by the damped model: 1/2 h^T (mu D h - g).
-        double predicted = 0.0;
-        for (int32_t j = 0; j < n_; ++j) {
-            predicted += h[j] * (mu * scaling_[j] * h[j] - s_->jtv_.rows[0][j]);
-        }
-        predicted *= 0.5;
+        const double predicted = predictedDecrease(h, mu);
         *gain = predicted > 0.0 ? (cost_ - trialCost) / predicted : 1.0;
         korrt::dense::swapContents(&s_->estimate, &s_->trial_);
         korrt::dense::swapContents(&s_->values_, &s_->trialValues_);
         cost_ = trialCost;
         *accepted = true;
         return 0;
+    }
+
+    // The slack of a Gauss-Newton step at the rounding floor of C.
+    double floorSlack() const { return kRoundingFloor * cost_; }
+
+    // Scale-free size of the gradient: |D^-1/2 g|.
+    double scaledGradientNorm() const {
+        double sum = 0.0;
+        for (int32_t j = 0; j < n_; ++j) {
+            sum += s_->jtv_.rows[0][j] * s_->jtv_.rows[0][j] / scaling_[j];
+        }
+        return std::sqrt(sum);
+    }
+
+    // At the rounding floor of C (a step whose predicted decrease is below
+    // the rounding of C itself was rejected) comparing costs no longer tells
+    // a better point from a worse one, while the gradient J^T f is still
+    // known to working precision. Damped steps are then judged by the
+    // gradient: a trial is taken when its C is not above the current one by
+    // more than the rounding of C and its gradient is smaller; the damping
+    // shrinks after a taken step and grows after a refused one, until a step
+    // is within the step tolerance or the gradient rule holds. Near a
+    // minimum C is convex, so this converges to the minimiser.
+    kStatus polish(double mu) {
+        double* const savedGradient = s_->work_.rows[n_ + 3];
+        double* const* const savedNormal = s_->work_.rows + n_ + 4;
+        double nu = kRejectGrowth;
+        double gradientNorm = scaledGradientNorm();
+        while (s_->iterationCount < s_->iterationLimit) {
+            ++s_->iterationCount;
+            const bool factored = solveStep(mu, step_);
+            // A step within the step tolerance is still tried, as the last one.
+            const bool last = factored && stepSmall(step_, s_->estimate.rows[0]);
+            bool taken = false;
+            if (factored) {
+                std::copy_n(s_->jtv_.rows[0], n_, savedGradient);
+                for (int32_t i = 0; i < n_; ++i) {
+                    std::copy_n(s_->jtj_.rows[i], n_, savedNormal[i]);
+                }
+                const double previousCost = cost_;
+                bool accepted = false;
+                double gain = 0.0;
+                kStatus status = tryStep(step_, mu, floorSlack(), &accepted, &gain);
+                if (status < 0) {
+                    return status;
+                }
+                if (accepted) {
+                    if (cost_ == 0.0) {
+                        return stop(kmath_levmarqStopCost);
+                    }
+                    status = evaluateJacobian();
+                    if (status < 0) {
+                        return status;
+                    }
+                    const double trialNorm = scaledGradientNorm();
+                    taken = trialNorm < gradientNorm;
+                    if (taken) {
+                        gradientNorm = trialNorm;
+                    } else {
+                        // Back to the point before the trial, with its J^T f and J^T J.
+                        korrt::dense::swapContents(&s_->estimate, &s_->trial_);
+                        korrt::dense::swapContents(&s_->values_, &s_->trialValues_);
+                        cost_ = previousCost;
+                        std::copy_n(savedGradient, n_, s_->jtv_.rows[0]);
+                        for (int32_t i = 0; i < n_; ++i) {
+                            std::copy_n(savedNormal[i], n_, s_->jtj_.rows[i]);
+                        }
+                    }
+                }
+            }
+            if (last) {
+                break;
+            }
+            if (taken) {
+                if (gradientZero() || gradientCosine() <= s_->gradientTolerance) {
+                    return stop(kmath_levmarqStopGradient);
+                }
+                mu *= kMinDampingFactor;
+                nu = kRejectGrowth;
+                continue;
+            }
+            mu *= nu;
+            nu *= kRejectGrowth;
+            if (!(mu <= kMaxDamping)) {
+                break;
+            }
+        }
+        return stop(kmath_levmarqStopStalled);
     }
 
     kStatus iterate() {
@@ -263,11 +366,7 @@ private:
         if (gradientZero()) {
             return stop(kmath_levmarqStopGradient);  // a stationary start: no step to take
         }
-        double largestDiagonal = 0.0;
-        for (int32_t j = 0; j < n_; ++j) {
-            largestDiagonal = std::max(largestDiagonal, s_->jtj_.rows[j][j]);
-        }
-        double mu = kInitialDamping * (largestDiagonal > 0.0 ? largestDiagonal : 1.0);
+        double mu = kInitialDamping;
         double nu = kRejectGrowth;
         // A rule that holds ends the run after one final step.
         int32_t pendingStop = gradientCosine() <= s_->gradientTolerance ? kmath_levmarqStopGradient
@@ -287,7 +386,8 @@ private:
             if (pendingStop != kmath_levmarqStopNone) {
                 const bool factored = newtonFactored || solveStep(mu, step_);
                 if (factored) {
-                    status = tryStep(newtonFactored ? newton_ : step_, newtonFactored ? 0.0 : mu, &accepted, &gain);
+                    status = tryStep(newtonFactored ? newton_ : step_, newtonFactored ? 0.0 : mu,
+                                     newtonFactored ? floorSlack() : 0.0, &accepted, &gain);
                     if (status < 0) {
                         return status;
                     }
@@ -296,7 +396,7 @@ private:
             }
             const bool factored = solveStep(mu, step_);
             if (factored) {
-                status = tryStep(step_, mu, &accepted, &gain);
+                status = tryStep(step_, mu, 0.0, &accepted, &gain);
                 if (status < 0) {
                     return status;
                 }
@@ -320,8 +420,13 @@ private:
                 nu = kRejectGrowth;
                 continue;
             }
-            // Rejected: a negligible damped step that still does not lower C
-            // means C cannot be lowered any more at working precision.
+            // Rejected: a step whose predicted decrease is below the rounding
+            // of C was judged on noise: the rounding floor is reached.
+            if (factored && predictedDecrease(step_, mu) <= floorSlack()) {
+                return polish(mu);
+            }
+            // A negligible damped step that still does not lower C means C
+            // cannot be lowered any more at working precision.
             if (factored && stepSmall(step_, s_->estimate.rows[0])) {
                 return stop(kmath_levmarqStopStalled);
             }
@@ -368,7 +473,7 @@ KORRT_API kStatus kmath_levmarqsolve_setSys(kmath_levmarqsolve* solver, kmath_le
     if (n < 1 || m < 1 || n > kmath_nmmatrix_maxEntries || m > kmath_nmmatrix_maxEntries) {
         return ksys_errBadCount;
     }
-    const int32_t shapes[kMatrixCount][2] = {{1, n}, {1, m}, {m, n}, {1, n}, {n, n}, {1, n}, {1, m}, {n + 3, n}};
+    const int32_t shapes[kMatrixCount][2] = {{1, n}, {1, m}, {m, n}, {1, n}, {n, n}, {1, n}, {1, m}, {2 * n + 4, n}};
     for (const auto& shape : shapes) {
         const kStatus status = korrt::dense::checkShape(shape[0], shape[1]);
         if (status < 0) {
@@ -415,7 +520,7 @@ KORRT_API kStatus kmath_levmarqsolve_minimize(kmath_levmarqsolve* solver, double
     if (!hasShape(solver->estimate, 1, n) || !hasShape(solver->values_, 1, m) ||
         !hasShape(solver->jacobianJ_, m, n) || !hasShape(solver->jtv_, 1, n) || !hasShape(solver->jtj_, n, n) ||
         !hasShape(solver->trial_, 1, n) || !hasShape(solver->trialValues_, 1, m) ||
-        !hasShape(solver->work_, n + 3, n)) {
+        !hasShape(solver->work_, 2 * n + 4, n)) {
         return kmath_errMatrixDimensions;
     }
     return guarded([&] { return Minimisation(solver).run(finalCost); });

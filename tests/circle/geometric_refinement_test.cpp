@@ -139,8 +139,16 @@ TEST(GeometricRefinement, FixedRadiusModeReturnsExactlyTheFixedRadius) {
             RefinedCircleResult result;
             ASSERT_EQ(fitCircle(path.entry, points, withRadius(path.setup, radius), result.get()), 0);
             EXPECT_EQ(result->radius, radius);
-            // The centre is the geometric centre for that radius.
-            const Circle expected = referenceGeometricCircle(points, {result->center.x, result->center.y, radius}, true);
+            // The centre is the geometric centre for that radius; for radius
+            // 0, F = 1/2 sum |p - c|^2 is minimal at the centroid exactly.
+            Circle expected = referenceGeometricCircle(points, {result->center.x, result->center.y, radius}, true);
+            if (radius == 0.0) {
+                expected = {0.0, 0.0, 0.0};
+                for (const kmath_vect& p : points) {
+                    expected.x += p.x / static_cast<double>(points.size());
+                    expected.y += p.y / static_cast<double>(points.size());
+                }
+            }
             EXPECT_NEAR(result->center.x, expected.x, 1e-9 * 3.0);
             EXPECT_NEAR(result->center.y, expected.y, 1e-9 * 3.0);
         }
@@ -176,11 +184,11 @@ TEST(GeometricRefinement, SeesOnlyTheKeptPoints) {
     }
 }
 
-TEST(GeometricRefinement, PointAtTheCentreCountsOnlyInTheRms) {
+TEST(GeometricRefinement, PointAtTheCentreCountsInTheCostButGivesNoDirection) {
     // Eight points on a circle of radius 3 and one at its centre: by
     // symmetry every start is the true centre, where the centre point has no
-    // direction. It is left out of the equations (otherwise 0/0) but counts
-    // in the rms.
+    // direction. Its residual 0 - r counts in the cost and in the rms; it
+    // adds nothing to the centre's derivatives (otherwise 0/0).
     const Circle truth{0.0, 0.0, 3.0};
     SeededRng rng(26);
     std::vector<kmath_vect> points = noisyArc(rng, truth, 8, 2.0 * std::numbers::pi, 0.0, 0.0);
@@ -194,18 +202,19 @@ TEST(GeometricRefinement, PointAtTheCentreCountsOnlyInTheRms) {
     EXPECT_EQ(fixed->radius, truth.r);
     EXPECT_NEAR(fixed->rms, 1.0, 1e-12);
 
-    // Mode 0: the equations without the centre point give radius 3 and rms
-    // 1, worse than the algebraic start (radius sqrt(8), rms 0.957): the
-    // start circle is kept, bit for bit.
+    // Mode 0: from the algebraic start (radius sqrt(8), rms 0.957) the
+    // centre stays and the radius becomes the mean distance, 8 * 3 / 9, with
+    // rms sqrt((8 (1/3)^2 + (8/3)^2) / 9) = sqrt(8/9).
     RefinedCircleResult start;
     RefinedCircleResult free;
     ASSERT_EQ(fitCircle(CircleEntry::Vector, points, {0, 1.0, 0, 0, 0}, start.get()), 0);
     ASSERT_EQ(fitCircle(CircleEntry::Vector, points, {0, 1.0, 0, 1, 0}, free.get()), 0);
     EXPECT_NEAR(start->radius, std::sqrt(8.0), 1e-12);
-    EXPECT_EQ(free->center.x, start->center.x);
-    EXPECT_EQ(free->center.y, start->center.y);
-    EXPECT_EQ(free->radius, start->radius);
-    EXPECT_EQ(free->rms, start->rms);
+    EXPECT_NEAR(free->center.x, 0.0, 1e-12 * truth.r);
+    EXPECT_NEAR(free->center.y, 0.0, 1e-12 * truth.r);
+    EXPECT_NEAR(free->radius, 8.0 / 3.0, 1e-12 * truth.r);
+    EXPECT_NEAR(free->rms, std::sqrt(8.0 / 9.0), 1e-12);
+    EXPECT_LT(free->rms, start->rms);
     EXPECT_EQ(free->accepted, 1);
 }
 
@@ -231,7 +240,7 @@ bool startOf(const Path& path, const std::vector<kmath_vect>& points, const Circ
 
 TEST(GeometricRefinement, NeverEndsWorseThanItsStart) {
     // Noisy arcs from 10 to 360 degrees, half with a point near the centre
-    // (where the gradient system has saddles): whatever the solver does, the
+    // (where the cost has a kink): whatever the solver does, the
     // reported circle fits the points at least as well as the start.
     SeededRng rng(27);
     for (int trial = 0; trial < 40; ++trial) {

@@ -9,7 +9,9 @@
 #include <string>
 #include <utility>
 
+#include "family_rows.h"
 #include "fit_entries.h"
+#include "form_families.h"
 
 namespace korfit_hardening {
 
@@ -539,39 +541,6 @@ struct PointToLineRules : PlainTransformRules<kmath_pointToLineFitResult> {
 
 // ---- the type-erased rows ----------------------------------------------
 
-// Rules without a `reset` member describe records without Result_reset.
-
-template <class Rules>
-constexpr Family makeFamily() {
-    using R = typename Rules::Result;
-    Family family{};
-    family.name = Rules::kName;
-    family.resultSize = sizeof(R);
-    family.construct = [](void* r) { return Rules::construct(static_cast<R*>(r)); };
-    family.constructCopy = [](void* r, const void* o) {
-        return Rules::constructCopy(static_cast<R*>(r), static_cast<const R*>(o));
-    };
-    family.assign = [](void* r, const void* o) { return Rules::assign(static_cast<R*>(r), static_cast<const R*>(o)); };
-    if constexpr (requires { Rules::reset; }) {
-        family.reset = [](void* r) { return Rules::reset(static_cast<R*>(r)); };
-    }
-    family.destruct = [](void* r) { return Rules::destruct(static_cast<R*>(r)); };
-    family.prime = [](void* r) { return Rules::prime(static_cast<R*>(r)); };
-    family.snapshot = [](const void* r) { return Rules::snapshot(*static_cast<const R*>(r)); };
-    family.checkSuccess = [](const FitInput& input, int32_t count, const void* r) {
-        return Rules::checkSuccess(input, count, *static_cast<const R*>(r));
-    };
-    family.checkFailure = [](const FitInput& input, int32_t count, kStatus status, const void* before,
-                             const void* after) {
-        return Rules::checkFailure(input, count, status, *static_cast<const R*>(before),
-                                   *static_cast<const R*>(after));
-    };
-    if constexpr (requires(const R& r) { Rules::nonFiniteOutput(r); }) {
-        family.nonFiniteOutput = [](const void* r) { return Rules::nonFiniteOutput(*static_cast<const R*>(r)); };
-    }
-    return family;
-}
-
 constexpr Family kLine = makeFamily<LineRules>();
 constexpr Family kCircle = makeFamily<CircleRules>();
 constexpr Family kAlgebraicCircle = makeFamily<AlgebraicCircleRules>();
@@ -906,16 +875,29 @@ const FitEntry kEntries[] = {
 
 }  // namespace
 
+// The fit library's rows, then the form library's (form_families.cpp).
 std::span<const Family* const> families() {
-    return kFamilies;
+    static const std::vector<const Family*> all = [] {
+        std::vector<const Family*> rows(std::begin(kFamilies), std::end(kFamilies));
+        rows.push_back(roundnessFamily());
+        rows.push_back(straightnessFamily());
+        return rows;
+    }();
+    return all;
 }
 
 std::span<const FitEntry> fitEntries() {
-    return kEntries;
+    static const std::vector<FitEntry> all = [] {
+        std::vector<FitEntry> rows(std::begin(kEntries), std::end(kEntries));
+        const std::span<const FitEntry> form = formFitEntries();
+        rows.insert(rows.end(), form.begin(), form.end());
+        return rows;
+    }();
+    return all;
 }
 
 const FitEntry* findFitEntry(std::string_view name) {
-    for (const FitEntry& entry : kEntries) {
+    for (const FitEntry& entry : fitEntries()) {
         if (name == entry.name) {
             return &entry;
         }

@@ -1,5 +1,7 @@
 #include "fit_cases.h"
 
+#include "form_families.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -572,6 +574,9 @@ std::vector<FitCase> fitCases() {
     addCirclePaths(cases, {"kf_algebraicCircleFitWeighted", "kf_algebraicCircleFitWeightedVector"},
                    algebraicCirclePaths());
     for (FitCase& c : centreRefinementCases()) {
+        cases.push_back(std::move(c));
+    }
+    for (FitCase& c : formFitCases()) {
         cases.push_back(std::move(c));
     }
     return cases;

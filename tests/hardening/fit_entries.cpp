@@ -2,6 +2,8 @@
 // and status names.
 #include "fit_entries.h"
 
+#include "korform/korform.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -56,6 +58,16 @@ constexpr NamedStatus kKnownStatuses[] = {
     {kmath_errMatrixSingular, "kmath_errMatrixSingular"},
     {kmath_errNotConverged, "kmath_errNotConverged"},
     {kmath_errFixedPointOverflow, "kmath_errFixedPointOverflow"},
+    {kform_errTooFewPoints, "kform_errTooFewPoints"},
+    {kform_errCoincident, "kform_errCoincident"},
+    {kform_errNotSurrounding, "kform_errNotSurrounding"},
+    {kform_errNonFinite, "kform_errNonFinite"},
+    {kform_errBadReference, "kform_errBadReference"},
+    {kform_errNegativeWeight, "kform_errNegativeWeight"},
+    {kform_errCollinear, "kform_errCollinear"},
+    {kform_errOutOfRange, "kform_errOutOfRange"},
+    {kform_errNotCertified, "kform_errNotCertified"},
+    {kform_errWeightsNotSupported, "kform_errWeightsNotSupported"},
 };
 
 // Fills a fresh record's storage, so that a field a function forgets to

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -247,6 +248,78 @@ Problem rosenbrockProblem() {
     return problem;
 }
 
+// Four problems of More, Garbow and Hillstrom (1981), "Testing unconstrained
+// optimization software", ACM TOMS 7, with their standard starts.
+
+// Freudenstein and Roth: f1 = -13 + x1 + ((5 - x2) x2 - 2) x2,
+// f2 = -29 + x1 + ((x2 + 1) x2 - 14) x2.
+Problem freudensteinRothProblem() {
+    Problem problem;
+    problem.n = problem.m = 2;
+    problem.system = [](const double* p, double* f) {
+        f[0] = -13.0 + p[0] + ((5.0 - p[1]) * p[1] - 2.0) * p[1];
+        f[1] = -29.0 + p[0] + ((p[1] + 1.0) * p[1] - 14.0) * p[1];
+    };
+    problem.jacobian = [](const double* p, double* const* j) {
+        j[0][0] = 1.0;
+        j[0][1] = (10.0 - 3.0 * p[1]) * p[1] - 2.0;
+        j[1][0] = 1.0;
+        j[1][1] = (3.0 * p[1] + 2.0) * p[1] - 14.0;
+    };
+    return problem;
+}
+
+// Powell's singular function: f = (x1 + 10 x2, sqrt5 (x3 - x4), (x2 - 2 x3)^2,
+// sqrt10 (x1 - x4)^2); J is singular at the minimum 0.
+Problem powellSingularProblem() {
+    Problem problem;
+    problem.n = problem.m = 4;
+    const double root5 = std::sqrt(5.0);
+    const double root10 = std::sqrt(10.0);
+    problem.system = [=](const double* p, double* f) {
+        f[0] = p[0] + 10.0 * p[1];
+        f[1] = root5 * (p[2] - p[3]);
+        f[2] = (p[1] - 2.0 * p[2]) * (p[1] - 2.0 * p[2]);
+        f[3] = root10 * (p[0] - p[3]) * (p[0] - p[3]);
+    };
+    problem.jacobian = [=](const double* p, double* const* j) {
+        for (int i = 0; i < 4; ++i) {
+            for (int k = 0; k < 4; ++k) j[i][k] = 0.0;
+        }
+        j[0][0] = 1.0;
+        j[0][1] = 10.0;
+        j[1][2] = root5;
+        j[1][3] = -root5;
+        j[2][1] = 2.0 * (p[1] - 2.0 * p[2]);
+        j[2][2] = -4.0 * (p[1] - 2.0 * p[2]);
+        j[3][0] = 2.0 * root10 * (p[0] - p[3]);
+        j[3][3] = -2.0 * root10 * (p[0] - p[3]);
+    };
+    return problem;
+}
+
+// Brown's badly scaled function: f = (x1 - 1e6, x2 - 2e-6, x1 x2 - 2), the
+// two parameters of the minimum (1e6, 2e-6) twelve decades apart.
+Problem brownBadlyScaledProblem() {
+    Problem problem;
+    problem.n = 2;
+    problem.m = 3;
+    problem.system = [](const double* p, double* f) {
+        f[0] = p[0] - 1e6;
+        f[1] = p[1] - 2e-6;
+        f[2] = p[0] * p[1] - 2.0;
+    };
+    problem.jacobian = [](const double* p, double* const* j) {
+        j[0][0] = 1.0;
+        j[0][1] = 0.0;
+        j[1][0] = 0.0;
+        j[1][1] = 1.0;
+        j[2][0] = p[1];
+        j[2][1] = p[0];
+    };
+    return problem;
+}
+
 // ---- construction and defaults ------------------------------------------
 
 TEST(LevMarqLifecycle, DefaultsAndDestructTwice) {
@@ -460,6 +533,55 @@ TEST(LevMarqMinimum, RosenbrockValleyWithinTheDefaultLimit) {
     EXPECT_LT(cost, 1e-20);
 }
 
+// The published minima from the standard starts, with the defaults. The cost
+// here is 1/2 sum f^2, half the published sum of squares. Each row gives the
+// minimiser, the tolerance on every parameter (relative to |x*|) and
+// the cost; Freudenstein-Roth has a global minimum 0 at (5, 4) and a local one
+// of sum of squares 48.98425367924 at (11.41277898690, -0.8968052532745)
+// (both stationary points of the same valley); from the standard start a
+// descent method reaches the local one.
+TEST(LevMarqMinimum, MoreGarbowHillstromProblemsFromTheirStandardStarts) {
+    struct Case {
+        const char* name;
+        Problem (*problem)();
+        std::vector<double> start;
+        std::vector<double> minimiser;
+        double tolerance;  // per parameter, relative to |x*_j| (absolute where x*_j = 0) ...
+        double cost;       // ... and the cost at the end, absolute
+        double costTolerance;
+    };
+    const Case kCases[] = {
+        // Zero residual, J regular at (1, 1): quadratic convergence to rounding.
+        {"Rosenbrock", rosenbrockProblem, {-1.2, 1.0}, {1.0, 1.0}, 1e-12, 0.0, 1e-28},
+        // At this local minimum the two columns of J are equal (J^T J is
+        // singular), so only the cost pins the minimiser down: to about
+        // sqrt(eps) relative, while the cost itself is found to rounding.
+        {"Freudenstein-Roth", freudensteinRothProblem, {0.5, -2.0}, {11.412778986902094, -0.8968052532744766},
+         2e-8, 0.5 * 48.98425367924001, 1e-12},
+        // J singular at 0: Gauss-Newton converges only linearly there, the
+        // error after the default limit is far below 1e-4 in each parameter
+        // and the cost below 1e-20.
+        {"Powell singular", powellSingularProblem, {3.0, -1.0, 0.0, 1.0}, {0.0, 0.0, 0.0, 0.0}, 1e-4, 0.0, 1e-20},
+        // Zero residual: both parameters to their own rounding.
+        {"Brown badly scaled", brownBadlyScaledProblem, {1.0, 1.0}, {1e6, 2e-6}, 1e-12, 0.0, 1e-20},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Problem problem = c.problem();
+        Solver solver;
+        ASSERT_EQ(solver.set(problem, c.start), 0);
+        double cost = -1.0;
+        ASSERT_EQ(kmath_levmarqsolve_minimize(solver.get(), &cost), 0);
+        const std::vector<double> p = solver.estimate();
+        for (size_t j = 0; j < p.size(); ++j) {
+            EXPECT_NEAR(p[j], c.minimiser[j], c.tolerance * (c.minimiser[j] != 0.0 ? std::abs(c.minimiser[j]) : 1.0)) << "x" << j;
+        }
+        EXPECT_NEAR(cost, c.cost, c.costTolerance);
+        EXPECT_EQ(cost, costOf(problem, p));
+        RecordProperty(std::string(c.name) + " iterations", solver->iterationCount);
+    }
+}
+
 // ---- stopping rules and the limit -----------------------------------------
 
 TEST(LevMarqStopping, TheIterationLimitIsHonoured) {
@@ -551,8 +673,11 @@ TEST(LevMarqStopping, EachRuleStopsWithItsReason) {
 // f(p) = p^2 has a double root at 0: every Gauss-Newton step halves p, so
 // neither the gradient rule (the cosine between f and J is 1) nor an exact
 // zero cost can end the run. With the defaults only the step rule does,
-// |h| = p/2 <= 1e-10 * (p + 1e-10) near p = 2e-20, after about 46 halvings
-// from 1e-6: well before the limit of 100.
+// |h| <= 1e-10 * (p + 1e-10) near p = 2e-20: 46 halvings from 1e-6 if every
+// step were a Gauss-Newton step. The damping D keeps the largest diagonal of
+// J^T J seen (at the start) while J^T J = 4 p^2 shrinks fourfold per step,
+// so the steps fall short of halving for a while: about 70 iterations, still
+// well before the limit of 100.
 TEST(LevMarqStopping, TheStepRuleEndsADoubleRootWellBeforeTheLimit) {
     Problem square;
     square.n = square.m = 1;
@@ -563,8 +688,8 @@ TEST(LevMarqStopping, TheStepRuleEndsADoubleRootWellBeforeTheLimit) {
     ASSERT_EQ(solver->iterationLimit, 100);
     ASSERT_EQ(kmath_levmarqsolve_minimize(solver.get(), nullptr), 0);
     EXPECT_EQ(solver->stopReason, kmath_levmarqStopStep);
-    EXPECT_GE(solver->iterationCount, 40);
-    EXPECT_LE(solver->iterationCount, 60);
+    EXPECT_GE(solver->iterationCount, 46);
+    EXPECT_LE(solver->iterationCount, 80);
     EXPECT_GT(solver.estimate()[0], 0.0);
     EXPECT_LE(solver.estimate()[0], 1e-19);
 }

@@ -29,7 +29,8 @@
  *     triangle of the symmetric A is read). D is the diagonal of A, each
  *     entry the largest value seen so far in this minimisation and at least
  *     1e-12 times the largest of them (D = I when A = 0); mu starts at
- *     1e-3 * max(diag A).
+ *     1e-3. D carries the units of A, so mu is a pure number and the
+ *     iteration is the same for any scaling of p or f.
  *  3. The trial p + h is evaluated. A strict decrease of C accepts it:
  *     p = p + h, the Jacobian callback is called at the new p, and with the
  *     gain ratio rho = (C(p) - C(p + h)) / (1/2 h^T (mu D h - g)),
@@ -40,8 +41,9 @@
  *     - step: |h_GN|_2 <= stepTolerance * (|p|_2 + stepTolerance). The
  *       Gauss-Newton step is the distance to the solution near it, so this
  *       is the rule that normally ends a run: h_GN is taken as the final
- *       step (kept when it lowers C), which with quadratic convergence
- *       leaves an error of about the square of the step;
+ *       step (kept unless it raises C by more than 1e-10 C, its rounding),
+ *       which with quadratic convergence leaves an error of about the
+ *       square of the step;
  *     - gradient: g = 0 exactly (a start that is already a solution comes
  *       back unchanged), or the scale-free gradient measure
  *       max_j |g_j| / (sqrt(A_jj) |f|_2), the largest cosine between f and a
@@ -49,6 +51,22 @@
  *       with f != 0, as at the minimum of an overdetermined problem. In the
  *       second case one final step is tried as for the step rule;
  *     - cost: C(p) = 0 exactly after an accepted step;
+ *     - floor: a step was rejected although the decrease the model
+ *       predicted for it was at most 1e-10 C, i.e. within the rounding of C
+ *       (C itself rounds at about eps C, but each f_i carries the rounding
+ *       of the terms it is computed from, often far larger near a minimum):
+ *       comparing costs can no longer tell a better point from a worse one,
+ *       but the gradient g = J^T f is still known to working precision.
+ *       From there damped steps are judged by the gradient instead: a trial
+ *       is taken when it raises C by at most 1e-10 C and its scaled
+ *       gradient |D^-1/2 g| is smaller (the Jacobian callback is then called
+ *       at the trial, also when it is refused); mu shrinks by 3 after a
+ *       taken step and grows as above after a refused one. This ends after
+ *       a step within the step tolerance has been tried (stopReason
+ *       stalled), when the
+ *       gradient rule holds (gradient) or at the limit. Without it a problem
+ *       with a nonzero residual at its minimum would end about sqrt(eps)
+ *       (relative) away from the minimiser;
  *     - stalled: a rejected damped step h was itself within the step
  *       tolerance, or mu passed 1e300: C cannot be lowered at working
  *       precision, the estimate is a minimiser of C to rounding;
@@ -61,8 +79,11 @@
  *     Jacobian callback at most iterationLimit + 1 times per minimisation.
  *
  * Guarantees: the estimate is only ever replaced by a point of strictly
- * lower cost, so after minimize (whatever its status) C(estimate) never
- * exceeds C(start). From a start in the basin of a minimiser p* with A
+ * lower cost, except by the final Gauss-Newton step of the rules "step" and
+ * "gradient" and the steps at the rounding floor, each of which may raise C
+ * by its rounding (at most 1e-10 C); so after minimize (whatever its status) C(estimate)
+ * exceeds C(start) by rounding at most, and only when the start is within
+ * rounding of a minimiser. From a start in the basin of a minimiser p* with A
  * nonsingular there, the damping fades, the steps become Gauss-Newton steps
  * (Newton steps on F for the stationarity systems grad F = 0, J = Hessian)
  * and converge quadratically: the default tolerances give p* to a few units
@@ -146,7 +167,8 @@ typedef struct kmath_levmarqsolve {
     kmath_nmmatrix jtj_;         /* n x n: J^T J at the estimate */
     kmath_nmmatrix trial_;       /* 1 x n: estimate + step */
     kmath_nmmatrix trialValues_; /* 1 x m: f at the trial */
-    kmath_nmmatrix work_;        /* (n + 3) x n: Cholesky factor, damped step, Gauss-Newton step, D */
+    kmath_nmmatrix work_;        /* (2n + 4) x n: Cholesky factor, damped step, Gauss-Newton step, D,
+                                    and J^T f, J^T J kept while a trial is judged at the rounding floor */
 } kmath_levmarqsolve;
 
 /**

@@ -574,7 +574,7 @@ def decoded_png(path):
     """The PNG's pixels as a (height, width, 3) array of ints."""
     from PIL import Image
     with Image.open(path) as image:
-        return numpy.asarray(image.convert("RGB")).astype(int)
+        return numpy.ascontiguousarray(numpy.asarray(image.convert("RGB")).astype(numpy.int16))
 
 
 # Colours of the picture's styles (the fit, the deviations, the blue and the
@@ -584,8 +584,12 @@ RED = (0xC4, 0x1E, 0x1E)  # the minimum-zone references
 
 
 def near(image, colour):
-    """Where the image holds the colour (within the renderer's blending)."""
-    return numpy.abs(image - numpy.array(colour)).max(axis=2) <= 40
+    """Where the image holds the colour (within the renderer's blending);
+    channel by channel, which is much faster than a reduction over them."""
+    mask = numpy.abs(image[:, :, 0] - colour[0]) <= 40
+    for channel in (1, 2):
+        mask &= numpy.abs(image[:, :, channel] - colour[channel]) <= 40
+    return mask
 
 
 def group_render(korfit, update):

@@ -190,6 +190,17 @@ void writeCross(std::ostream& svg, double x, double y) {
         << "\"/>\n";
 }
 
+// Appends "x,y" to an SVG points list, piece by piece (GCC 12 at -O3 warns
+// falsely, -Wrestrict, about a literal + std::string temporary).
+void appendPoint(std::string& points, double x, double y) {
+    if (!points.empty()) {
+        points += ' ';
+    }
+    points += px(x);
+    points += ',';
+    points += px(y);
+}
+
 // Room for a legend key: its symbol and its text at 13 px (wide letters
 // counted generously, so that keys never overlap).
 double keyWidth(std::string_view text) { return 40.0 + 7.6 * static_cast<double>(text.size()); }
@@ -440,7 +451,7 @@ void Picture::writePolarDeviations(std::ostream& svg, const Deviations& d,
             const double angle = 2 * std::numbers::pi * s / kSamples;
             double x = 0.0, y = 0.0;
             if (at(angle, r.offset + r.a * std::cos(angle) + r.b * std::sin(angle), x, y)) {
-                points += (points.empty() ? "" : " ") + px(x) + "," + px(y);
+                appendPoint(points, x, y);
             }
         }
         svg << "    <polygon class=\"" << r.style << "\" points=\"" << points << "\"/>\n";
@@ -453,7 +464,7 @@ void Picture::writePolarDeviations(std::ostream& svg, const Deviations& d,
         if ((!contact && i % static_cast<std::size_t>(stride) != 0) || !at(values[i].position, values[i].value, x, y)) {
             continue;
         }
-        points += (points.empty() ? "" : " ") + px(x) + "," + px(y);
+        appendPoint(points, x, y);
         svg << "    <circle class=\"deviation\" cx=\"" << px(x) << "\" cy=\"" << px(y) << "\" r=\"" << px(kDotRadius)
             << "\"/>\n";
         if (contact) {
@@ -532,7 +543,7 @@ void Picture::writeLinearDeviations(std::ostream& svg, const Deviations& d,
             svg << "    <line class=\"deviation-line\" x1=\"" << px(x) << "\" y1=\"" << px(Y(0)) << "\" x2=\"" << px(x)
                 << "\" y2=\"" << px(y) << "\"/>\n";
         } else {
-            points += (points.empty() ? "" : " ") + px(x) + "," + px(y);
+            appendPoint(points, x, y);
         }
         svg << "    <circle class=\"deviation\" cx=\"" << px(x) << "\" cy=\"" << px(y) << "\" r=\"" << px(kDotRadius)
             << "\"/>\n";

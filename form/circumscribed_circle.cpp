@@ -74,7 +74,7 @@ Enclosing throughTwo(const kmath_vect* rel, int32_t a, int32_t b) {
 }  // namespace
 
 kStatus circumscribedCircle(const kmath_vect* rel, int32_t count, double slack, CircleReference* out) {
-    korfit::CleanupScope<1> scope;
+    korfit::CleanupScope<2> scope;
     kstd_vector32 orderVector;
     KORFIT_TRY(scope, kstd_vector32_construct(&orderVector, count));
     scope.add<kstd_vector32_destruct>(0, kmath_cleanupAlways, &orderVector);
@@ -91,39 +91,47 @@ kStatus circumscribedCircle(const kmath_vect* rel, int32_t count, double slack, 
         order[j] = t;
     }
 
+    // The points themselves in that order, so that every loop below reads
+    // memory in sequence; positions map back to indices through `order`.
+    kstd_vector_kmath_vect shuffledVector;
+    KORFIT_TRY(scope, kstd_vector_kmath_vect_construct(&shuffledVector, count));
+    scope.add<kstd_vector_kmath_vect_destruct>(1, kmath_cleanupAlways, &shuffledVector);
+    kmath_vect* shuffled = nullptr;
+    KORFIT_TRY(scope, kstd_vector_kmath_vect_getBegin(&shuffledVector, &shuffled));
+    for (int32_t i = 0; i < count; ++i) {
+        shuffled[i] = rel[order[i]];
+    }
+
     const auto outside = [&](const Enclosing& e, int32_t i) {
-        return distance(rel[i], e.circle.centre) > e.circle.radius + slack;
+        return distance(shuffled[i], e.circle.centre) > e.circle.radius + slack;
     };
     Poll poll;
     int32_t rebuilds = 0;
     Enclosing best;
-    best.circle = Circle{rel[order[0]], 0.0};
+    best.circle = Circle{shuffled[0], 0.0};
     best.count = 1;
-    best.index[0] = order[0];
+    best.index[0] = 0;
     for (int32_t i = 1; i < count; ++i) {
         KORFIT_TRY(scope, poll.pass(1));
-        const int32_t pi = order[i];
-        if (!outside(best, pi)) {
+        if (!outside(best, i)) {
             continue;
         }
         ++rebuilds;
-        best.circle = Circle{rel[pi], 0.0};
+        best.circle = Circle{shuffled[i], 0.0};
         best.count = 1;
-        best.index[0] = pi;
+        best.index[0] = i;
         for (int32_t j = 0; j < i; ++j) {
             KORFIT_TRY(scope, poll.pass(1));
-            const int32_t pj = order[j];
-            if (!outside(best, pj)) {
+            if (!outside(best, j)) {
                 continue;
             }
             ++rebuilds;
-            best = throughTwo(rel, pi, pj);
+            best = throughTwo(shuffled, i, j);
             for (int32_t k = 0; k < j; ++k) {
                 KORFIT_TRY(scope, poll.pass(1));
-                const int32_t pk = order[k];
-                if (outside(best, pk)) {
+                if (outside(best, k)) {
                     ++rebuilds;
-                    best = throughThree(rel, pi, pj, pk);
+                    best = throughThree(shuffled, i, j, k);
                 }
             }
         }
@@ -133,7 +141,7 @@ kStatus circumscribedCircle(const kmath_vect* rel, int32_t count, double slack, 
     out->contacts = CircleContacts{};
     out->contacts.count = best.count;
     for (int32_t k = 0; k < best.count; ++k) {
-        out->contacts.index[k] = best.index[k];
+        out->contacts.index[k] = order[best.index[k]];
         out->contacts.side[k] = kform_sideOuter;
     }
     out->iterations = rebuilds;

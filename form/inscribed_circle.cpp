@@ -180,7 +180,7 @@ kStatus ascend(const kmath_vect* rel, int32_t count, const kmath_vect& start, do
 // circle, or lies outside the points' hull, is dropped; one small enough
 // starts an ascent, whose certified circle replaces the best when larger.
 constexpr int32_t kGlobalSearchPoints = 1024;
-constexpr int32_t kMostSquares = 1 << 16;
+constexpr int32_t kMostSquares = 1 << 12;
 constexpr int32_t kStackDepth = 4 * 64;
 // Squares below this share of the extent start an ascent.
 constexpr double kSmallestSquare = 1e-6;

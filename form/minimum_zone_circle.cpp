@@ -149,6 +149,11 @@ double zoneWidth(const kmath_vect* rel, int32_t count, const kmath_vect& centre)
     return hi - lo;
 }
 
+// The compass search moves at most this often, and not farther from its
+// start than this many extents.
+constexpr int32_t kMostCompassMoves = 1024;
+constexpr double kFarthestCompassMove = 16.0;
+
 // A second start when the exchange from the least-squares centre fails (short
 // arcs with strong lobes): a compass search on the zone's width, halving its
 // step from an eighth of the extent down to the tolerance.
@@ -156,15 +161,22 @@ kmath_vect compassSearch(const kmath_vect* rel, int32_t count, const kmath_vect&
     constexpr double kDirections[8][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
     kmath_vect c = start;
     double w = zoneWidth(rel, count, c);
-    for (double h = 0.125 * extent; h > tol;) {
+    int32_t moves = 0;
+    for (double h = 0.125 * extent; h > tol && moves < kMostCompassMoves;) {
         bool moved = false;
         for (const auto& d : kDirections) {
             const kmath_vect trial{c.x + h * d[0], c.y + h * d[1]};
+            // A zone whose centre runs off (a nearly straight profile) is not
+            // followed beyond a few extents.
+            if (std::fabs(trial.x - start.x) + std::fabs(trial.y - start.y) > kFarthestCompassMove * extent) {
+                continue;
+            }
             const double tw = zoneWidth(rel, count, trial);
             if (tw < w) {
                 c = trial;
                 w = tw;
                 moved = true;
+                ++moves;
                 break;
             }
         }

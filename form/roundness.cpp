@@ -102,6 +102,11 @@ kStatus evaluate(const kmath_vect* points, const double* weights, int32_t count,
         out.uCenterX = std::sqrt(out.covariance[0]);
         out.uCenterY = std::sqrt(out.covariance[4]);
         out.uRadius = std::sqrt(out.covariance[8]);
+        // A nearly singular normal matrix (a very short arc) can round its
+        // inverse's diagonal below zero: no uncertainty, no success.
+        if (!korfit::allFinite(out.uCenterX, out.uCenterY, out.uRadius)) {
+            return scope.finish(kform_errOutOfRange);
+        }
     } else {
         CircleClaim claim;
         claim.reference = reference;

@@ -542,9 +542,27 @@ def form_seeds(reads, straight=False):
     return seeds
 
 
+# Found by fuzzing: three near points and a far one (each repeated) whose
+# weighted least-squares circle runs off towards a line; the Gauss-Newton
+# steps stopped short and left a radius beyond every point (RONp < 0).
+FORM_WEIGHTED_REGRESSIONS = {
+    "runaway_circle_radius_beyond_points": pairwise_input(
+        ("weights",), [(0.0, -7.25), (11.5, -0.25), 0, 0, 0, 0, (-0.25, 0.0), 1, 0,
+                       (1e6, 1e6), 9, 9, 9, 9, 9, 9],
+        weights=[1e6] * 16),
+}
+
+# Found by fuzzing: a profile whose narrowest zone lies towards a line; the
+# compass search for a second start followed its centre without end.
+FORM_REGRESSIONS = {
+    "zone_centre_runs_off": pairwise_input(
+        (), [(1.5, 0.25), (2.0, 0.0), (2.5, -0.25), (3.0, -4.5), (0.25, 2.0), 1, (-0.25, 8.5), 4] + [0] * 16,
+        mode=1),
+}
+
 SEEDS.update({
-    "kform_roundnessFit": (form_seeds(()), {}),
-    "kform_roundnessFitWeighted": (form_seeds(("weights",)), {}),
+    "kform_roundnessFit": (form_seeds(()), FORM_REGRESSIONS),
+    "kform_roundnessFitWeighted": (form_seeds(("weights",)), FORM_WEIGHTED_REGRESSIONS),
     "kform_straightnessFit": (form_seeds((), straight=True), {}),
 })
 

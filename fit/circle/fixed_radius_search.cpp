@@ -5,14 +5,16 @@
 // its RMS. With k = 0 the single window is all points and the first usable
 // triple ends the search. The winner's centre is then refined with the
 // fixed-radius centre refinement, and the refined centre is kept only when it
-// lowers the RMS.
+// lowers the RMS. window_search.h scores the windows.
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "circle/circle_paths.h"
 #include "circle/circle_rms.h"
 #include "circle/fixed_radius_moments.h"
 #include "circle/point_diff_dot_index.h"
+#include "circle/window_search.h"
 #include "common/cleanup_scope.h"
 #include "korfit/circle_fit.h"
 
@@ -34,6 +36,74 @@ bool sameVector(const kmath_vect& a, const kmath_vect& b) {
     return a.x == b.x && a.y == b.y;
 }
 
+// The fixed-radius windows: the window's least-squares centre with the
+// radius R.
+struct FixedRadiusWindows {
+    using Moments = kmath_circleFixedRadiusMoments;
+    double radius = 0.0;
+    kStatus init(Moments* moments, const kmath_vect& origin) const {
+        KORFIT_CHECK(kmath_circleFixedRadiusMoments_init(moments));
+        moments->origin = origin;
+        moments->radius = radius;
+        return 0;
+    }
+    static void add(Moments* moments, const kmath_vect& p) { kmath_circleFixedRadiusMoments_add(moments, p); }
+    static void remove(Moments* moments, const kmath_vect& p) { kmath_circleFixedRadiusMoments_remove(moments, p); }
+    static kStatus solve(const Moments* moments, kmath_circle* circle) {
+        return kmath_circleFixedRadiusMoments_solve(moments, circle);
+    }
+};
+
+// The candidate centre of the triple (a, b, c): the intersection of the
+// perpendicular bisectors of (a, b) and (a, c). `usable` is false when the
+// triple is passed over (coincident points, parallel bisectors). n1 and u1
+// belong to the pair (a, b) (n1 not zero).
+struct PairBisector {
+    kmath_vect n1;
+    kmath_vect m1;
+    kmath_vect u1;
+};
+
+kStatus bisectorCentre(const kmath_vect* p, int32_t a, int32_t c, const PairBisector& pair, bool* usable,
+                       kmath_vect* centre) {
+    *usable = false;
+    kmath_vect d2;
+    KORFIT_CHECK(kmath_vect_initSubtract(&d2, &p[c], &p[a]));
+    const kmath_vect n2{-d2.y, d2.x};
+    double u1d2 = 0.0;
+    KORFIT_CHECK(kmath_vect_dot(&pair.u1, &d2, &u1d2));
+    if (isZero(n2) || sameVector(n2, pair.n1) || !(std::fabs(u1d2) > kParallelBisectors * std::hypot(d2.x, d2.y))) {
+        return 0;
+    }
+    const kmath_vect m2{(p[a].x + p[c].x) / 2.0, (p[a].y + p[c].y) / 2.0};
+    const kmath_vect chord{m2.x - pair.m1.x, m2.y - pair.m1.y};
+    double along = 0.0;
+    KORFIT_CHECK(kmath_vect_dot(&chord, &d2, &along));
+    const double s = along / u1d2;
+    *centre = kmath_vect{pair.m1.x + s * pair.u1.x, pair.m1.y + s * pair.u1.y};
+    *usable = true;
+    return 0;
+}
+
+// The pair (a, b): false (and nothing else) when p_b equals p_a.
+kStatus pairBisector(const kmath_vect* p, int32_t a, int32_t b, bool* usable, PairBisector* pair) {
+    *usable = false;
+    kmath_vect d1;
+    KORFIT_CHECK(kmath_vect_initSubtract(&d1, &p[b], &p[a]));
+    pair->n1 = kmath_vect{-d1.y, d1.x};
+    if (isZero(pair->n1)) {
+        return 0;
+    }
+    pair->m1 = kmath_vect{(p[a].x + p[b].x) / 2.0, (p[a].y + p[b].y) / 2.0};
+    KORFIT_CHECK(kmath_vect_getUnit(&pair->n1, &pair->u1));
+    *usable = true;
+    return 0;
+}
+
+// Turns of the spread triples scored before the enumeration for a first
+// bound: two interleaved sets of three points.
+constexpr double kFirstBoundTurns[] = {0.0, 1.0471975511965976};
+
 }  // namespace
 
 kStatus kmath_circleFitFixedRadiusIgnoring(const kstd_vector_kmath_vect* points, double fixedRadius,
@@ -46,80 +116,52 @@ kStatus kmath_circleFitFixedRadiusIgnoring(const kstd_vector_kmath_vect* points,
     if (static_cast<int64_t>(count) - kMinimumPoints < k) {
         return kmath_errTooFewPoints;
     }
-    const int32_t kept = count - k;
     const kmath_vect* p = nullptr;
     KORFIT_CHECK(kstd_vector_kmath_vect_getBeginConst(points, &p));
 
-    CleanupScope<4> scope;
+    CleanupScope<7> scope;
     SearchVectors work;
-    KORFIT_TRY(scope, constructSearchVectors(scope, count, kept, k, true, &work));
-    kmath_pointDiffDotIndex* const sorted = work.sorted;
-    kmath_vect* const windowPoints = work.windowPoints;
+    KORFIT_TRY(scope, constructSearchVectors(scope, count, count - k, k, true, &work));
+    FixedRadiusWindows windows;
+    windows.radius = fixedRadius;
+    WindowSearch<FixedRadiusWindows> search(windows, p, count, k, &work, rms, ignoredIndices);
+    KORFIT_TRY(scope, search.construct(scope, 4));
 
-    kmath_circle best;
+    // Summed about a point of the triple, which lies on the candidate
+    // circle: about the candidate centre a short arc's sums would be of size
+    // R^2 and its determinant rounding. With nothing to leave out there is a
+    // single window, so no bound is needed.
+    for (const double turn : k > 0 ? kFirstBoundTurns : std::span<const double>()) {
+        int32_t t[3];
+        PairBisector pair;
+        bool usable = false;
+        kmath_vect centre;
+        if (spreadTriple(p, count, k, turn, t)) {
+            KORFIT_TRY(scope, pairBisector(p, t[0], t[1], &usable, &pair));
+            if (usable) {
+                KORFIT_TRY(scope, bisectorCentre(p, t[0], t[2], pair, &usable, &centre));
+            }
+            if (usable) {
+                KORFIT_TRY(scope, search.primeBound(centre, p[t[0]]));
+            }
+        }
+    }
     bool searched = false;  // k = 0: the first pair of distinct points has been through its c loop
     for (int32_t a = 0; a <= count - 3 && !searched; ++a) {
-        KORFIT_TRY(scope, ksys_attention_check());
+        KORFIT_TRY(scope, search.pollPass());
         for (int32_t b = a + 1; b <= count - 2 && !searched; ++b) {
-            kmath_vect d1;
-            KORFIT_TRY(scope, kmath_vect_initSubtract(&d1, &p[b], &p[a]));
-            const kmath_vect n1{-d1.y, d1.x};
-            if (isZero(n1)) {
+            PairBisector pair;
+            bool usable = false;
+            KORFIT_TRY(scope, pairBisector(p, a, b, &usable, &pair));
+            if (!usable) {
                 continue;
             }
-            const kmath_vect m1{(p[a].x + p[b].x) / 2.0, (p[a].y + p[b].y) / 2.0};
-            kmath_vect u1;
-            KORFIT_TRY(scope, kmath_vect_getUnit(&n1, &u1));
             for (int32_t c = b + 1; c <= count - 1; ++c) {
-                kmath_vect d2;
-                KORFIT_TRY(scope, kmath_vect_initSubtract(&d2, &p[c], &p[a]));
-                const kmath_vect n2{-d2.y, d2.x};
-                double u1d2 = 0.0;
-                KORFIT_TRY(scope, kmath_vect_dot(&u1, &d2, &u1d2));
-                if (isZero(n2) || sameVector(n2, n1) ||
-                    !(std::fabs(u1d2) > kParallelBisectors * std::hypot(d2.x, d2.y))) {
-                    continue;
-                }
-                const kmath_vect m2{(p[a].x + p[c].x) / 2.0, (p[a].y + p[c].y) / 2.0};
-                const kmath_vect chord{m2.x - m1.x, m2.y - m1.y};
-                double along = 0.0;
-                KORFIT_TRY(scope, kmath_vect_dot(&chord, &d2, &along));
-                const double s = along / u1d2;
-                const kmath_vect candidate{m1.x + s * u1.x, m1.y + s * u1.y};
-
-                sortByDistanceFrom(candidate, p, count, sorted);
-                // Summed about a point of the triple, which lies on the
-                // candidate circle: about the candidate centre a short arc's
-                // sums would be of size R^2 and its determinant rounding.
-                kmath_circleFixedRadiusMoments moments;
-                KORFIT_TRY(scope, kmath_circleFixedRadiusMoments_init(&moments));
-                moments.origin = p[a];
-                moments.radius = fixedRadius;
-                for (int32_t i = 0; i < kept; ++i) {
-                    windowPoints[i] = sorted[i].point;
-                    kmath_circleFixedRadiusMoments_add(&moments, sorted[i].point);
-                }
-                for (int32_t w = 0; w <= k; ++w) {
-                    if (w > 0) {
-                        const kmath_vect& entering = sorted[w + kept - 1].point;
-                        kmath_circleFixedRadiusMoments_remove(&moments, sorted[w - 1].point);
-                        kmath_circleFixedRadiusMoments_add(&moments, entering);
-                        windowPoints[(w - 1) % kept] = entering;
-                    }
-                    kmath_circle windowCircle;
-                    if (kmath_circleFixedRadiusMoments_solve(&moments, &windowCircle) == kmath_errDegenerate) {
-                        continue;  // a singular window yields no candidate
-                    }
-                    const double windowRms =
-                        std::sqrt(circleSquaredResidualSum(windowCircle, windowPoints, kept) / kept);
-                    // Strictly smaller wins: on ties the earliest window stays, a NaN never wins.
-                    if (windowRms < *rms) {
-                        best = windowCircle;
-                        *rms = windowRms;
-                        KORFIT_TRY(scope, kstd_vector_kmath_vect_assign(&work.bestWindow, &work.window));
-                        KORFIT_TRY(scope, storeIgnoredIndices(sorted, count, w, kept, work.ignoredBegin, &work.ignored,
-                                                              ignoredIndices));
-                    }
+                KORFIT_TRY(scope, search.countTriple());
+                kmath_vect centre;
+                KORFIT_TRY(scope, bisectorCentre(p, a, c, pair, &usable, &centre));
+                if (usable) {
+                    KORFIT_TRY(scope, search.evaluate(centre, p[a]));
                 }
             }
             // With nothing to leave out the candidate only orders the points:
@@ -127,9 +169,8 @@ kStatus kmath_circleFitFixedRadiusIgnoring(const kstd_vector_kmath_vect* points,
             searched = k == 0;
         }
     }
-    if (!(*rms < std::numeric_limits<double>::infinity())) {
-        return scope.finish(kmath_errDegenerate);
-    }
+    kmath_circle best;
+    KORFIT_TRY(scope, search.finish(&best, &work.bestWindow));
     *circle = best;
 
     // A zero radius cannot be normalised: the search result stands.

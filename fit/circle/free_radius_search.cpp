@@ -2,13 +2,14 @@
 // points, or the search over point triples that leaves ignoreCount points
 // out. Each triple's circle proposes a centre; the points sorted by their
 // distance from it put the inliers in one run, and every window of n - k
-// consecutive points is fitted, its moments sliding with the window.
+// consecutive points is fitted (window_search.h scores the windows).
 #include <cmath>
 #include <limits>
 
 #include "circle/circle_paths.h"
 #include "circle/circle_rms.h"
 #include "circle/point_diff_dot_index.h"
+#include "circle/window_search.h"
 #include "common/cleanup_scope.h"
 
 namespace korfit::circle {
@@ -68,6 +69,25 @@ bool tripleCentre(const kmath_vect& a, const kmath_vect& b, const kmath_vect& c,
     return true;
 }
 
+// The free-radius windows: the least-squares circle of the window's points.
+struct FreeRadiusWindows {
+    using Moments = kmath_circleMoments;
+    kStatus init(Moments* moments, const kmath_vect& origin) const {
+        KORFIT_CHECK(kmath_circleMoments_init(moments));
+        moments->origin = origin;
+        return 0;
+    }
+    static void add(Moments* moments, const kmath_vect& p) { kmath_circleMoments_add(moments, p); }
+    static void remove(Moments* moments, const kmath_vect& p) { kmath_circleMoments_remove(moments, p); }
+    static kStatus solve(const Moments* moments, kmath_circle* circle) {
+        return kmath_circleMoments_solve(moments, circle);
+    }
+};
+
+// Turns of the spread triples scored before the enumeration for a first
+// bound: two interleaved sets of three points.
+constexpr double kFirstBoundTurns[] = {0.0, 1.0471975511965976};
+
 }  // namespace
 
 kStatus kmath_circleFitIgnoring(const kstd_vector_kmath_vect* points, int32_t ignoreCount, kmath_circle* circle,
@@ -82,73 +102,40 @@ kStatus kmath_circleFitIgnoring(const kstd_vector_kmath_vect* points, int32_t ig
     if (count - kMinimumPoints < k) {
         return kmath_errTooFewPoints;
     }
-    const int32_t kept = count - k;
     const kmath_vect* begin = nullptr;
     KORFIT_CHECK(kstd_vector_kmath_vect_getBeginConst(points, &begin));
 
-    CleanupScope<3> scope;
+    CleanupScope<6> scope;
     SearchVectors work;
-    KORFIT_TRY(scope, constructSearchVectors(scope, count, kept, k, false, &work));
-    kmath_pointDiffDotIndex* const sorted = work.sorted;
-    kmath_vect* const windowPoints = work.windowPoints;
+    KORFIT_TRY(scope, constructSearchVectors(scope, count, count - k, k, false, &work));
+    const FreeRadiusWindows windows;
+    WindowSearch<FreeRadiusWindows> search(windows, begin, count, k, &work, rms, ignoredIndices);
+    KORFIT_TRY(scope, search.construct(scope, 3));
 
     // Every window is summed about the first point, not about the candidate
     // centre: a nearly collinear triple puts its centre far from the points,
     // and sums about it would lose the window's digits.
     const kmath_vect origin = begin[0];
-    bool found = false;
-    kmath_circle best;
+    for (const double turn : kFirstBoundTurns) {
+        int32_t t[3];
+        kmath_vect centre;
+        if (spreadTriple(begin, count, k, turn, t) && tripleCentre(begin[t[0]], begin[t[1]], begin[t[2]], &centre)) {
+            KORFIT_TRY(scope, search.primeBound(centre, origin));
+        }
+    }
     for (int32_t a = 0; a <= count - 3; ++a) {
-        KORFIT_TRY(scope, ksys_attention_check());
+        KORFIT_TRY(scope, search.pollPass());
         for (int32_t b = a + 1; b <= count - 2; ++b) {
             for (int32_t c = b + 1; c <= count - 1; ++c) {
+                KORFIT_TRY(scope, search.countTriple());
                 kmath_vect centre;
-                if (!tripleCentre(begin[a], begin[b], begin[c], &centre)) {
-                    continue;
-                }
-                sortByDistanceFrom(centre, begin, count, sorted);
-                kmath_circleMoments moments;
-                KORFIT_TRY(scope, kmath_circleMoments_init(&moments));
-                moments.origin = origin;
-                for (int32_t i = 0; i < kept; ++i) {
-                    windowPoints[i] = sorted[i].point;
-                    kmath_circleMoments_add(&moments, sorted[i].point);
-                }
-                for (int32_t w = 0; w <= k; ++w) {
-                    if (w > 0) {
-                        // The leaving point's slot receives the entering one:
-                        // sorted position j sits in slot j mod (n - k).
-                        const kmath_vect& entering = sorted[w + kept - 1].point;
-                        kmath_circleMoments_remove(&moments, sorted[w - 1].point);
-                        kmath_circleMoments_add(&moments, entering);
-                        windowPoints[(w - 1) % kept] = entering;
-                    }
-                    kmath_circle candidate;
-                    const kStatus solved = kmath_circleMoments_solve(&moments, &candidate);
-                    if (solved == kmath_errDegenerate) {
-                        continue;
-                    }
-                    KORFIT_TRY(scope, solved);
-                    const double windowRms =
-                        std::sqrt(circleSquaredResidualSum(candidate, windowPoints, kept) / kept);
-                    // Strictly smaller wins, so on ties the earliest window
-                    // stays; a NaN never wins.
-                    if (windowRms < *rms) {
-                        best = candidate;
-                        found = true;
-                        *rms = windowRms;
-                        KORFIT_TRY(scope, storeIgnoredIndices(sorted, count, w, kept, work.ignoredBegin, &work.ignored,
-                                                              ignoredIndices));
-                    }
+                if (tripleCentre(begin[a], begin[b], begin[c], &centre)) {
+                    KORFIT_TRY(scope, search.evaluate(centre, origin));
                 }
             }
         }
     }
-    if (!found) {
-        return scope.finish(kmath_errDegenerate);
-    }
-    *circle = best;
-    return scope.finish(0);
+    return scope.finish(search.finish(circle, nullptr));
 }
 
 }  // namespace korfit::circle

@@ -438,6 +438,15 @@ std::vector<CirclePath> circlePaths() {
         {"refineFixedRadius", 0, 0, 1, 2.5, 1, circleWithOutliers()},
         {"refineFixedRadiusSearch2", 2, 0, 1, 3.0, 1, circleWithOutliers()},
         {"refineFixedRadiusPratt", 0, 1, 1, 3.0, 1, circleWithOutliers()},
+        // The outlier searches' selection of the nearest and farthest points
+        // (k = 3, 4), their whole sort when 2k reaches the point count
+        // (k = 5, 7), and both radius modes.
+        {"search3", 3, 0, 0, 1.0, 0, circleWithOutliers()},
+        {"search4", 4, 0, 0, 1.0, 0, circleWithOutliers()},
+        {"search5Sorted", 5, 0, 0, 1.0, 0, circleWithOutliers()},
+        {"fixedRadiusSearch1", 1, 0, 1, 3.0, 0, circleWithOutliers()},
+        {"fixedRadiusSearch4", 4, 0, 1, 3.0, 0, circleWithOutliers()},
+        {"fixedRadiusSearch7Sorted", 7, 0, 1, 3.0, 0, circleWithOutliers()},
     };
     for (const Variant& v : variants) {
         FitParams p = circleParams(v.ignoreCount, v.algebraicMethod);

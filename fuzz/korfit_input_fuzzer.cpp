@@ -1,5 +1,7 @@
 // The fuzz harness of the korfit program's input reader (tools/korfit/input.h).
-// The first byte chooses the columns (2 to 7, reals or 32-bit integers); the
+// The first byte chooses the columns (2 to 7, reals or 32-bit integers) and,
+// with bit 6 set, takes a second byte of reading options (separator, decimal
+// comma, lines to skip, columns chosen by number or by header name); the
 // rest is the text. Checked for every input:
 //
 //  - no crash, no sanitizer report, and the reader stops (end or error);
@@ -40,9 +42,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         columns.names.push_back("c" + std::to_string(i));
     }
     columns.integers = integers;
-    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+    korfit_cli::ReadOptions options;
+    std::size_t header = 1;
+    if ((data[0] & 0x40) != 0 && size >= 2) {
+        const std::uint8_t bits = data[1];
+        header = 2;
+        static constexpr char kDelimiters[] = {',', ';', '\t', korfit_cli::Dialect::kBlanks, '|'};
+        if ((bits & 7) != 0 && (bits & 7) <= 5) {
+            options.delimiter = kDelimiters[(bits & 7) - 1];
+        }
+        options.decimalComma = (bits & 8) != 0;
+        options.skip = (bits >> 4) & 3;
+        if ((bits & 0x40) != 0) {
+            // Every column by number, last field first.
+            for (std::size_t i = width; i > 0; --i) {
+                options.select.push_back(std::to_string(i));
+            }
+        } else if ((bits & 0x80) != 0) {
+            for (std::size_t i = 0; i < width; ++i) {
+                options.select.push_back("c" + std::to_string(i));
+            }
+        }
+    }
+    const std::string text(reinterpret_cast<const char*>(data + header), size - header);
     std::istringstream in(text);
-    korfit_cli::RecordReader reader(in, "fuzz", columns);
+    korfit_cli::RecordReader reader(in, "fuzz", columns, options);
     korfit_cli::LineNumbers numbers;
     std::vector<std::int64_t> lines;
     std::int64_t lastLine = 0;

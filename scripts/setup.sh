@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ gcc binutils pkgconf libeigen3-dev libgtest-dev libgmock-dev libbenchmark-dev python3
-          pybind11-dev python3-dev python3-numpy python3-pytest libcgal-dev
+          pybind11-dev python3-dev python3-numpy python3-pytest libcgal-dev librsvg2-bin python3-pil
           python3-skbuild python3-setuptools python3-build python3-venv python3-pip python3-wheel mypy
           python3-distributed python3-dask python3-pandas
           ${KORFIT_EXTRA_PACKAGES:-})

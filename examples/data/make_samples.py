@@ -92,11 +92,11 @@ def matched_points():
             py = 150.0 + 300.0 * j + rng.uniform(-20, 20)
             x = scale * (px * math.cos(turn) - py * math.sin(turn)) + tx + rng.gauss(0.0, 0.002)
             y = scale * (px * math.sin(turn) + py * math.cos(turn)) + ty + rng.gauss(0.0, 0.002)
-            rows.append((x, y, px, py))
+            rows.append((px, py, x, y))
     write("matched_points.txt",
-          ["Fiducial marks: stage position (to, mm) and camera image position (from, pixels).",
+          ["Fiducial marks: camera image position (x y: from, pixels) and stage position (u v: to, mm).",
            "The camera maps by scale 0.0123 mm/pixel, rotation 3.2 degrees, shift (120.5, 80.25)."],
-          "to_x to_y from_x from_y", rows)
+          "x y u v", rows)
 
 
 def point_lines():
@@ -128,6 +128,34 @@ def point_lines():
            "drawing (c s d: the line c*y - s*x = d, mm)."], "x y c s d", rows, digits=6)
 
 
+def bore_cmm():
+    """A bore probed on a coordinate measuring machine and exported as X,Y,Z
+    with Windows line ends: radius 12.5 mm, a three-lobed form error of
+    4 um, probe noise."""
+    rng = random.Random(14007)
+    cx, cy, r, z = 85.25, 40.125, 12.5, -6.0
+    with open(os.path.join(HERE, "bore_cmm.csv"), "w", newline="") as f:
+        f.write("X,Y,Z\r\n")
+        for i in range(72):
+            a = 2 * math.pi * i / 72
+            rr = r + 0.004 * math.cos(3 * a + 0.4) + rng.gauss(0.0, 0.0005)
+            f.write(f"{cx + rr * math.cos(a):.5f},{cy + rr * math.sin(a):.5f},{z + rng.gauss(0.0, 0.001):.5f}\r\n")
+
+
+def profile_semicolon():
+    """A straightness profile of 200 points from a spreadsheet that writes
+    decimal commas and semicolons: a slope, waviness of 10 um, and three
+    spikes of 50 to 80 um from chips under the probe."""
+    rng = random.Random(14008)
+    spikes = {47: 0.05, 118: 0.08, 171: 0.065}
+    with open(os.path.join(HERE, "profile_semicolon.csv"), "w") as f:
+        f.write("Position [mm];Height [mm]\n")
+        for i in range(200):
+            x = 2.5 * i
+            y = 12.0 + 0.0002 * x + 0.005 * math.sin(x / 60.0) + rng.gauss(0.0, 0.0008) + spikes.get(i, 0.0)
+            f.write(f"{x:.1f};{y:.5f}\n".replace(".", ","))
+
+
 if __name__ == "__main__":
     straightness_profile()
     arc_outliers()
@@ -135,3 +163,5 @@ if __name__ == "__main__":
     parabola_profile()
     matched_points()
     point_lines()
+    bore_cmm()
+    profile_semicolon()

@@ -30,11 +30,16 @@ const std::vector<DemoFit>& demoFits() {
     static const std::vector<DemoFit> fits = {
         {"line", "line_profile.svg", "straightness_profile.txt", {"--ignore", "2"}},
         {"line", "line_profile_zone.svg", "straightness_profile.txt", {"--zone", "--ignore", "2"}},
+        {"line", "line_profile_spikes_zone.svg", "profile_semicolon.csv",
+         {"--zone", "--ignore", "3", "--decimal-comma"}},
         {"circle", "circle_arc.svg", "arc_outliers.txt", {"--ignore", "3"}},
+        {"circle", "circle_bore_cmm.svg", "bore_cmm.csv", {"--columns", "X,Y"}},
         {"ellipse", "ellipse_far.svg", "ellipse_far.txt", {}},
         {"parabola", "parabola_reflector.svg", "parabola_profile.txt", {}},
         {"p2p", "p2p_matched.svg", "matched_points.txt", {"--similarity"}},
         {"p2l", "p2l_edges.svg", "point_lines.txt", {}},
+        {"roundness", "roundness_bore_cmm.svg", "bore_cmm.csv", {"--reference", "all", "--columns", "X,Y"}},
+        {"straightness", "straightness_profile.svg", "straightness_profile.txt", {"--reference", "all"}},
     };
     return fits;
 }

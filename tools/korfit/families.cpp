@@ -11,6 +11,10 @@ constexpr FamilyEntry kFamilies[] = {
     {"parabola", makeParabolaFamily},
     {"p2p", makePointToPointFamily},
     {"p2l", makePointToLineFamily},
+#ifdef KORFIT_CLI_HAVE_KORFORM
+    {"roundness", makeRoundnessFamily},
+    {"straightness", makeStraightnessFamily},
+#endif
 };
 
 }  // namespace

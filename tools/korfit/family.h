@@ -13,6 +13,7 @@
 
 #include <korfit/korfit.h>
 
+#include "deviations.h"
 #include "input.h"
 #include "picture.h"
 #include "report.h"
@@ -69,11 +70,25 @@ public:
     // The points the fit left out (indices into the records), if any.
     virtual std::span<const std::int32_t> leftOut() const { return {}; }
 
-    // The report of a successful fit.
+    // A problem with the options that no record can mend (a negative
+    // --ignore, an unknown --dof), checked before anything is read.
+    virtual std::optional<std::string> checkOptions() const { return std::nullopt; }
+    // A problem of the options with this many records (more points left out
+    // than the fit can spare), checked before the fit.
+    virtual std::optional<std::string> checkCount(std::int64_t /*records*/) const { return std::nullopt; }
+
+    // Whether a successful fit is accepted (rms below the threshold).
+    virtual bool accepted() const = 0;
+    // The deviations of the kept points from a successful fit.
+    virtual Deviations deviations() const = 0;
+
+    // The report of a successful fit (the deviations' peak and valley are
+    // added by the caller).
     virtual void report(TextReport& text, const InputInfo& input) const = 0;
     // "params" and "result" members: every field of both records, as left by
-    // the fit (also after a failure).
-    virtual void json(JsonWriter& json) const = 0;
+    // the fit (also after a failure), and after a success the "derived"
+    // figures of the text report.
+    virtual void json(JsonWriter& json, bool succeeded, const InputInfo& input) const = 0;
     // The input, the fit (only when it succeeded) and the legend lines.
     virtual void draw(Picture& picture, bool succeeded) const = 0;
 };
@@ -94,5 +109,8 @@ std::unique_ptr<Family> makePointToLineFamily();
 std::unique_ptr<Family> makeParabolaFamily();
 std::unique_ptr<Family> makeCircleFamily();
 std::unique_ptr<Family> makeEllipseFamily();
+// With the form library (korform) only.
+std::unique_ptr<Family> makeRoundnessFamily();
+std::unique_ptr<Family> makeStraightnessFamily();
 
 }  // namespace korfit_cli

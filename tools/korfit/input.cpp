@@ -104,10 +104,65 @@ std::optional<std::string_view> LineSource::next() {
     return std::string_view(line_);
 }
 
-std::optional<std::int64_t> splitFields(std::string_view line, std::vector<Field>& fields) {
-    fields.clear();
+std::string Dialect::describe() const {
+    switch (delimiter) {
+        case kMixed: return decimalComma ? "tabs or blanks" : "commas, tabs or blanks";
+        case kBlanks: return "tabs or blanks";
+        case '\t': return "tabs";
+        default: return std::string("'") + delimiter + "'";
+    }
+}
+
+namespace {
+
+std::string_view withoutComment(std::string_view line) {
     if (const auto hash = line.find('#'); hash != std::string_view::npos) {
         line = line.substr(0, hash);
+    }
+    return line;
+}
+
+// Fields separated by one character; blanks (other than that character)
+// around each field are dropped.
+std::optional<std::int64_t> splitOn(std::string_view line, char delimiter, std::vector<Field>& fields) {
+    const auto blank = [delimiter](char c) { return c != delimiter && isBlank(c); };
+    if (std::all_of(line.begin(), line.end(), blank)) {
+        return std::nullopt;
+    }
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t stop = std::min(line.find(delimiter, start), line.size());
+        std::size_t first = start, last = stop;
+        while (first < last && blank(line[first])) {
+            ++first;
+        }
+        while (last > first && blank(line[last - 1])) {
+            --last;
+        }
+        const bool atEnd = stop == line.size();
+        if (first == last) {
+            // One separator at the end of the line leaves an empty last field.
+            if (atEnd && !fields.empty()) {
+                return std::nullopt;
+            }
+            return static_cast<std::int64_t>(std::min(first, line.size() - 1) + 1);
+        }
+        fields.push_back({line.substr(first, last - first), static_cast<std::int64_t>(first + 1)});
+        if (atEnd) {
+            return std::nullopt;
+        }
+        start = stop + 1;
+    }
+}
+
+}  // namespace
+
+std::optional<std::int64_t> splitFields(std::string_view line, const Dialect& dialect, std::vector<Field>& fields) {
+    fields.clear();
+    line = withoutComment(line);
+    const bool commas = dialect.delimiter == Dialect::kMixed && !dialect.decimalComma;
+    if (dialect.delimiter != Dialect::kMixed && dialect.delimiter != Dialect::kBlanks) {
+        return splitOn(line, dialect.delimiter, fields);
     }
     std::size_t i = 0;
     const std::size_t n = line.size();
@@ -123,7 +178,7 @@ std::optional<std::int64_t> splitFields(std::string_view line, std::vector<Field
     for (;;) {
         // At the start of a field.
         const std::size_t start = i;
-        while (i < n && !isBlank(line[i]) && line[i] != ',') {
+        while (i < n && !isBlank(line[i]) && !(commas && line[i] == ',')) {
             ++i;
         }
         if (i == start) {
@@ -134,12 +189,11 @@ std::optional<std::int64_t> splitFields(std::string_view line, std::vector<Field
         if (i == n) {
             return std::nullopt;
         }
-        if (line[i] == ',') {
-            const std::size_t comma = i;
+        if (commas && line[i] == ',') {
             ++i;
             skipBlanks();
             if (i == n) {
-                return static_cast<std::int64_t>(comma + 1);  // a trailing comma
+                return std::nullopt;  // one trailing comma
             }
         }
     }
@@ -165,6 +219,24 @@ std::optional<double> parseReal(std::string_view text, std::string& problem) {
     return value;
 }
 
+std::optional<double> parseRealDecimalComma(std::string_view text, std::string& problem) {
+    if (text.find('.') != std::string_view::npos) {
+        problem = "expected a number with a decimal comma, found " + quoteText(text);
+        return std::nullopt;
+    }
+    std::string dotted(text);
+    std::replace(dotted.begin(), dotted.end(), ',', '.');
+    const auto value = parseReal(dotted, problem);
+    if (!value) {
+        // The message quotes the text as it was written.
+        parseReal(text, problem);
+        if (problem.starts_with("expected a number,")) {
+            problem = "expected a number with a decimal comma, found " + quoteText(text);
+        }
+    }
+    return value;
+}
+
 std::optional<double> parseInteger32(std::string_view text, std::string& problem) {
     const std::string_view digits = withoutPlus(text);
     std::int64_t value = 0;
@@ -181,8 +253,10 @@ std::optional<double> parseInteger32(std::string_view text, std::string& problem
     return static_cast<double>(value);
 }
 
-RecordReader::RecordReader(std::istream& in, std::string source, Columns columns)
-    : lines_(in), source_(std::move(source)), columns_(std::move(columns)) {}
+RecordReader::RecordReader(std::istream& in, std::string source, Columns columns, ReadOptions options)
+    : lines_(in), source_(std::move(source)), columns_(std::move(columns)), options_(std::move(options)) {
+    dialect_.decimalComma = options_.decimalComma;
+}
 
 bool RecordReader::fail(std::int64_t column, std::string message) {
     error_ = InputError{source_, lines_.lineNumber(), column, std::move(message)};
@@ -200,6 +274,25 @@ bool looksNumeric(std::string_view text) {
     return end != digits.data() || error == std::errc::result_out_of_range;
 }
 
+bool isIndex(std::string_view item) {
+    return !item.empty() && std::all_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string joined(const std::vector<std::string>& items, std::string_view separator) {
+    std::string out;
+    for (const auto& item : items) {
+        out += out.empty() ? "" : separator;
+        out += item;
+    }
+    return out;
+}
+
 }  // namespace
 
 bool RecordReader::isHeader() const {
@@ -207,7 +300,8 @@ bool RecordReader::isHeader() const {
 }
 
 InputError RecordReader::fieldError(std::size_t i, const std::string& message) const {
-    return InputError{source_, lines_.lineNumber(), fields_[i].column, columnLabel(columns_, i) + ": " + message};
+    return InputError{source_, lines_.lineNumber(), fields_[picked(i)].column,
+                      columnLabel(columns_, i) + ": " + message};
 }
 
 InputError RecordReader::fieldsError(std::size_t first, std::size_t last, const std::string& message) const {
@@ -215,9 +309,90 @@ InputError RecordReader::fieldsError(std::size_t first, std::size_t last, const 
     for (std::size_t i = first; i <= last; ++i) {
         names += (i == first ? "" : " ") + columns_.names[i];
     }
-    return InputError{source_, lines_.lineNumber(), fields_[first].column,
+    return InputError{source_, lines_.lineNumber(), fields_[picked(first)].column,
                       "columns " + std::to_string(first + 1) + " to " + std::to_string(last + 1) + " (" + names +
                           "): " + message};
+}
+
+void RecordReader::settle(std::string_view line) {
+    if (options_.delimiter) {
+        dialect_.delimiter = *options_.delimiter;
+    } else if (withoutComment(line).find(';') != std::string_view::npos) {
+        dialect_.delimiter = ';';
+    }
+}
+
+bool RecordReader::resolveSelection(bool header) {
+    widest_ = 0;
+    for (const auto& item : options_.select) {
+        std::size_t index = 0;
+        if (isIndex(item)) {
+            std::from_chars(item.data(), item.data() + item.size(), index);
+            index -= 1;  // readSelection keeps indices >= 1
+        } else if (!header) {
+            return fail(0, "--columns names the column " + quoteText(item) +
+                               ", but the first line with content is not a header (give column numbers, or --skip "
+                               "the lines before the header)");
+        } else {
+            const auto byName = [&](auto&& equal) {
+                return std::find_if(fields_.begin(), fields_.end(),
+                                    [&](const Field& field) { return equal(field.text, item); });
+            };
+            auto found = byName([](std::string_view a, std::string_view b) { return a == b; });
+            if (found == fields_.end()) {
+                found = byName(sameName);
+            }
+            if (found == fields_.end()) {
+                std::vector<std::string> names;
+                for (const auto& field : fields_) {
+                    names.emplace_back(field.text);
+                }
+                return fail(0, "--columns: no column " + quoteText(item) + " in the header (" + joined(names, ", ") +
+                                   ")");
+            }
+            index = static_cast<std::size_t>(found - fields_.begin());
+        }
+        picks_.push_back(index);
+        widest_ = std::max(widest_, index + 1);
+    }
+    return true;
+}
+
+std::string RecordReader::countMessage() const {
+    const std::size_t expected = columns_.names.size();
+    const std::size_t found = fields_.size();
+    std::string separator = dialect_.describe();
+    if (dialect_.delimiter == Dialect::kMixed && found > 1) {
+        // Name what this line used: the text between its fields.
+        bool comma = false, tab = false;
+        for (std::size_t i = 1; i < found; ++i) {
+            const char* from = fields_[i - 1].text.data() + fields_[i - 1].text.size();
+            const std::string_view gap(from, static_cast<std::size_t>(fields_[i].text.data() - from));
+            comma = comma || gap.find(',') != std::string_view::npos;
+            tab = tab || gap.find('\t') != std::string_view::npos;
+        }
+        separator = comma ? "','" : tab ? "tabs" : "blanks";
+    }
+    std::string message;
+    if (!picks_.empty()) {
+        message = "expected at least " + std::to_string(widest_) + " columns for --columns " +
+                  joined(options_.select, ",") + ", found " + std::to_string(found) + " (separated by " + separator +
+                  ")";
+    } else {
+        message = "expected " + std::to_string(expected) + " columns (" + columns_.list() + "), found " +
+                  std::to_string(found) + " (separated by " + separator + ")";
+    }
+    if (found > expected && picks_.empty()) {
+        // The header's names where it has one per field, else numbers.
+        const bool named = header_.size() == found;
+        std::string example;
+        for (std::size_t i = 0; i < expected; ++i) {
+            example += (i == 0 ? "" : ",") + (named ? header_[i] : std::to_string(i + 1));
+        }
+        return message + "; choose " + std::to_string(expected) + " of them with --columns (e.g. --columns " +
+               example + ")";
+    }
+    return message + "; --delimiter sets the separator, --skip N skips lines before the data";
 }
 
 bool RecordReader::next() {
@@ -232,31 +407,57 @@ bool RecordReader::next() {
             }
             return false;
         }
-        if (const auto empty = splitFields(*line, fields_)) {
-            return fail(*empty, "empty column (two separators in a row, or a comma at the start or end)");
+        if (lines_.lineNumber() <= options_.skip) {
+            continue;
+        }
+        const bool first = !sawContent_;
+        if (first) {
+            settle(*line);
+        }
+        if (const auto empty = splitFields(*line, dialect_, fields_)) {
+            return fail(*empty, "empty column (two separators in a row, or one at the start of the line)");
         }
         if (fields_.empty()) {
             continue;
         }
-        const bool first = !sawContent_;
         sawContent_ = true;
-        if (first && isHeader()) {
-            continue;
+        if (first) {
+            const bool header = isHeader();
+            if (!resolveSelection(header)) {
+                return false;
+            }
+            if (header) {
+                for (const auto& field : fields_) {
+                    header_.emplace_back(field.text);
+                }
+                continue;
+            }
         }
         const std::size_t expected = columns_.names.size();
-        if (fields_.size() != expected) {
-            const std::int64_t column = fields_.size() > expected
-                                            ? fields_[expected].column
+        if (picks_.empty() ? fields_.size() != expected : fields_.size() < widest_) {
+            const std::size_t need = picks_.empty() ? expected : widest_;
+            const std::int64_t column = fields_.size() > need
+                                            ? fields_[need].column
                                             : static_cast<std::int64_t>(fields_.back().column +
                                                                         fields_.back().text.size());
-            return fail(column, "expected " + std::to_string(expected) + " columns (" + columns_.list() +
-                                    "), found " + std::to_string(fields_.size()));
+            return fail(column, countMessage());
         }
         values_.resize(expected);
         for (std::size_t i = 0; i < expected; ++i) {
+            const std::string_view text = fields_[picked(i)].text;
             std::string problem;
-            const auto value = columns_.integers ? parseInteger32(fields_[i].text, problem)
-                                                 : parseReal(fields_[i].text, problem);
+            std::optional<double> value;
+            if (columns_.integers) {
+                value = parseInteger32(text, problem);
+            } else if (dialect_.decimalComma) {
+                value = parseRealDecimalComma(text, problem);
+            } else {
+                value = parseReal(text, problem);
+                std::string ignored;
+                if (!value && text.find(',') != std::string_view::npos && parseRealDecimalComma(text, ignored)) {
+                    problem += " (a decimal comma: use --decimal-comma)";
+                }
+            }
             if (!value) {
                 error_ = fieldError(i, problem);
                 return false;
@@ -264,6 +465,61 @@ bool RecordReader::next() {
             values_[i] = *value;
         }
         return true;
+    }
+}
+
+std::optional<std::string> readDelimiter(std::string_view value, std::optional<char>& out) {
+    struct Named {
+        std::string_view name;
+        char delimiter;
+    };
+    static constexpr Named kNamed[] = {
+        {"tab", '\t'}, {"\\t", '\t'}, {"space", Dialect::kBlanks}, {"comma", ','}, {"semicolon", ';'},
+    };
+    if (value == "auto") {
+        out.reset();
+        return std::nullopt;
+    }
+    for (const auto& named : kNamed) {
+        if (value == named.name) {
+            out = named.delimiter;
+            return std::nullopt;
+        }
+    }
+    const auto c = value.size() == 1 ? static_cast<unsigned char>(value[0]) : 0;
+    // A separator cannot be part of a number or start a comment.
+    if (c < 0x20 && c != '\t') {
+        return "--delimiter expects one character, tab, space, comma, semicolon or auto, not " + quoteText(value);
+    }
+    if (std::isalnum(c) || c == '.' || c == '+' || c == '-' || c == '#' || c >= 0x7F) {
+        return "--delimiter cannot be " + quoteText(value) + " (a part of numbers or the comment sign)";
+    }
+    out = static_cast<char>(c);
+    return std::nullopt;
+}
+
+std::optional<std::string> readSelection(std::string_view value, std::vector<std::string>& out) {
+    out.clear();
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t stop = std::min(value.find(',', start), value.size());
+        const std::string_view item = value.substr(start, stop - start);
+        if (item.empty()) {
+            return "--columns expects column numbers (from 1) or header names separated by commas, not " +
+                   quoteText(value);
+        }
+        if (isIndex(item)) {
+            std::size_t index = 0;
+            const auto [end, error] = std::from_chars(item.data(), item.data() + item.size(), index);
+            if (error != std::errc() || index == 0 || index > kMaxLineLength) {
+                return "--columns: column numbers count from 1, not " + quoteText(item);
+            }
+        }
+        out.emplace_back(item);
+        if (stop == value.size()) {
+            return std::nullopt;
+        }
+        start = stop + 1;
     }
 }
 

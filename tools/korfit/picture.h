@@ -1,8 +1,11 @@
-// An SVG picture of a fit: the input points, the fitted shape, the points the
-// fit left out and a legend. Geometry is added in data coordinates; the
-// picture is scaled to the data (one scale for both axes, so circles stay
-// round, y pointing up) when it is written, for any coordinate range: far
-// from the origin, tiny or huge.
+// An SVG picture of a fit in two panels and a legend. The upper panel holds
+// the input points, the fitted shape and the points the fit left out, in
+// data coordinates with axes and ticks in the data's unit (one scale for
+// both axes, so circles stay round, y pointing up). The lower panel holds
+// the deviations of the kept points magnified: along the fit for lines and
+// curves, as a polar plot about the center for circles and ellipses, or
+// one per record for transforms; the magnification is written on it. The
+// scaling works for any coordinate range: far from the origin, tiny or huge.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +18,8 @@
 #include <vector>
 
 #include <korfit/korfit.h>
+
+#include "deviations.h"
 
 namespace korfit_cli {
 
@@ -42,6 +47,16 @@ public:
     void addCircle(std::string_view style, const kmath_vect& center, double radius);
     void addPolyline(std::string_view style, std::vector<kmath_vect> points, bool closed);
     void addLegend(std::string text) { legend_.push_back(std::move(text)); }
+    // A legend entry with the symbol of `style` ("point", "target", "mapped",
+    // "source", "left-out", "fit", "band", "target-line") drawn beside it.
+    void addKey(std::string_view style, std::string text) { keys_.push_back({std::string(style), std::move(text)}); }
+    // The deviations drawn in the lower panel.
+    void setDeviations(Deviations deviations) {
+        deviations_ = std::move(deviations);
+        addKey("deviation", deviations_->layout == DeviationLayout::PerRecord
+                                ? "deviation of a record (lower panel)"
+                                : "deviation of a kept point, magnified (lower panel)");
+    }
 
     // The extent of every point added so far, or nothing before the first.
     struct Box {
@@ -49,9 +64,10 @@ public:
     };
     std::optional<Box> extent() const { return extent_; }
 
-    // Writes the SVG document into a file opened for it and closes it;
-    // returns false (errno set) when writing failed.
+    // Writes the SVG document (a file opened for it is closed); returns
+    // false (errno set) when writing failed.
     bool write(std::ofstream& out) const;
+    bool write(std::ostream& out) const;
     std::string document() const;
 
 private:
@@ -79,8 +95,21 @@ private:
         bool closed;
     };
 
+    struct Key {
+        std::string style;
+        std::string text;
+    };
+
     void widen(const kmath_vect& p);
     std::int64_t strideFor(std::int64_t n) const;
+    void writeFitPanel(std::ostream& svg) const;
+    void writeDeviationPanel(std::ostream& svg) const;
+    void writePolarDeviations(std::ostream& svg, const Deviations& d, const std::vector<Deviation>& values,
+                              double largest) const;
+    void writeLinearDeviations(std::ostream& svg, const Deviations& d, const std::vector<Deviation>& values,
+                               double largest) const;
+    void writeLegend(std::ostream& svg, const std::vector<std::string>& lines) const;
+    std::vector<std::string> legendLines() const;
 
     std::string title_;
     std::optional<Box> extent_;
@@ -90,6 +119,8 @@ private:
     std::vector<Circle> circles_;
     std::vector<Polyline> polylines_;
     std::vector<std::string> legend_;
+    std::vector<Key> keys_;
+    std::optional<Deviations> deviations_;
 };
 
 }  // namespace korfit_cli

@@ -43,10 +43,16 @@ public:
 
     std::optional<std::string> setOption(std::string_view option, std::string_view value) override {
         if (option == "--dof") {
-            return readInt32(option, value, params_.dof);
+            if (auto problem = readInt32(option, value, params_.dof)) {
+                return problem;
+            }
+            if (params_.dof != 6) {
+                return "--dof: the point-to-line fit is affine only (6), not " + quoteText(value);
+            }
+            return std::nullopt;
         }
         if (option == "--threshold") {
-            return readReal(option, value, params_.rmsThreshold);
+            return readThreshold(value, params_.rmsThreshold);
         }
         if (option == "--weights") {
             weighted_ = true;
@@ -103,6 +109,25 @@ public:
                          : kmath_pointToLineFitVector(&params_, points_.get(), lines_.get(), &result_);
     }
 
+    bool accepted() const override { return result_.accepted != 0; }
+
+    // The signed distance of each mapped point from its line (positive on
+    // the side the normal (-s, c) points to).
+    Deviations deviations() const override {
+        Deviations out;
+        out.layout = DeviationLayout::PerRecord;
+        out.what = "signed distance of T(x, y) from its line";
+        out.across = "record";
+        for (std::int64_t i = 0; i < points_.size(); ++i) {
+            kmath_vect mapped{};
+            kmath_xformLinear_mapPoint(&result_.transform, &points_[i], &mapped);
+            double r = 0.0;  // s*x - c*y + d
+            kmath_shapeFLine_distanceFrom(&lines_[i], &mapped, &r);
+            out.values.push_back({i, static_cast<double>(i), -r});
+        }
+        return out;
+    }
+
     void report(TextReport& text, const InputInfo&) const override {
         text.row("transform", dofName(params_.dof) + ", maps the points onto their lines");
         reportTransform(text, result_.transform, params_.dof);
@@ -110,17 +135,23 @@ public:
         text.row("accepted", acceptedText(result_.accepted, params_.rmsThreshold));
     }
 
-    void json(JsonWriter& json) const override {
-        json.beginObject("params").value("rmsThreshold", params_.rmsThreshold).value("dof", params_.dof).endObject();
+    void json(JsonWriter& json, bool, const InputInfo&) const override {
+        json.beginObject("params")
+            .value("rmsThreshold", params_.rmsThreshold)
+            .value("dof", params_.dof)
+            .value("dofName", dofFamily(params_.dof))
+            .value("weighted", weighted_)
+            .value("angles", angles_)
+            .endObject();
         json.beginObject("result")
-            .value("accepted", result_.accepted)
+            .value("accepted", result_.accepted != 0)
             .transform("transform", result_.transform)
             .value("rms", result_.rms)
             .endObject();
     }
 
     void draw(Picture& picture, bool succeeded) const override {
-        picture.addLegend("p2l fit, " + dofName(params_.dof) + ": orange mapped points, blue their lines");
+        picture.addLegend("p2l fit, " + dofName(params_.dof));
         const bool mapped = succeeded;
         const auto at = [this, mapped](std::int64_t i) {
             kmath_vect out = points_[i];
@@ -130,6 +161,8 @@ public:
             return out;
         };
         picture.addPoints(mapped ? "mapped" : "source", points_.size(), at);
+        picture.addKey(mapped ? "mapped" : "source", mapped ? "point mapped by the fit" : "point (not mapped)");
+        picture.addKey("target-line", "its line");
         const auto box = picture.extent();
         const double piece = box ? kLinePiece * std::hypot(box->maxX - box->minX, box->maxY - box->minY) : 1.0;
         // Each line as a piece centred at the foot of its mapped point.

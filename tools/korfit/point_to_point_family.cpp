@@ -1,5 +1,8 @@
-// korfit p2p: the 2-D transform that maps from-points onto matched to-points
+// korfit p2p: the 2-D transform that maps from-points (x y) onto matched
+// to-points (u v)
 // (kmath_pointToPointFitVector, kmath_pointToPointFitWeightedVector).
+#include <cmath>
+
 #include "family.h"
 #include "options.h"
 #include "runtime_vector.h"
@@ -32,17 +35,25 @@ public:
         return "point to point: the rigid, similarity, axis-scaled or affine map of matched point pairs";
     }
     std::string_view description() const override {
-        return "Fits the transform T of the chosen family that maps each from-point onto its to-point,\n"
-               "minimising the sum of squared distances |to - T(from)|^2 (weighted with --weights).";
+        return "Fits the transform T of the chosen family that maps each from-point (x, y) onto its\n"
+               "to-point (u, v), minimising the sum of squared distances |(u, v) - T(x, y)|^2 (weighted\n"
+               "with --weights). Each record holds the source first: x y u v.";
     }
     std::span<const OptionSpec> options() const override { return kOptions; }
 
     std::optional<std::string> setOption(std::string_view option, std::string_view value) override {
         if (option == "--dof") {
-            return readInt32(option, value, params_.dof);
+            if (auto problem = readInt32(option, value, params_.dof)) {
+                return problem;
+            }
+            if (params_.dof < 3 || params_.dof > 6) {
+                return "--dof expects 3 (rigid), 4 (similarity), 5 (axis-scaled) or 6 (affine), not " +
+                       quoteText(value);
+            }
+            return std::nullopt;
         }
         if (option == "--threshold") {
-            return readReal(option, value, params_.rmsThreshold);
+            return readThreshold(value, params_.rmsThreshold);
         }
         if (option == "--weights") {
             weighted_ = true;
@@ -59,15 +70,15 @@ public:
     }
 
     Columns columns() const override {
-        Columns columns{{"to_x", "to_y", "from_x", "from_y"}, false};
+        Columns columns{{"x", "y", "u", "v"}, false};
         if (weighted_) {
             columns.names.emplace_back("w");
         }
         return columns;
     }
     std::optional<RecordProblem> add(std::span<const double> v) override {
-        to_.push({v[0], v[1]});
-        from_.push({v[2], v[3]});
+        from_.push({v[0], v[1]});
+        to_.push({v[2], v[3]});
         if (weighted_) {
             weights_.push(v[4]);
         }
@@ -81,17 +92,39 @@ public:
                          : kmath_pointToPointFitVector(&params_, to_.get(), from_.get(), &result_);
     }
 
+    bool accepted() const override { return result_.accepted != 0; }
+
+    // The distance of each mapped from-point from its to-point.
+    Deviations deviations() const override {
+        Deviations out;
+        out.layout = DeviationLayout::PerRecord;
+        out.what = "distance |(u, v) - T(x, y)|";
+        out.across = "record";
+        out.signedValues = false;
+        for (std::int64_t i = 0; i < to_.size(); ++i) {
+            kmath_vect mapped{};
+            kmath_xformLinear_mapPoint(&result_.transform, &from_[i], &mapped);
+            out.values.push_back({i, static_cast<double>(i), std::hypot(to_[i].x - mapped.x, to_[i].y - mapped.y)});
+        }
+        return out;
+    }
+
     void report(TextReport& text, const InputInfo&) const override {
-        text.row("transform", dofName(params_.dof) + ", maps from-points onto to-points");
+        text.row("transform", dofName(params_.dof) + ", maps the from-points (x, y) onto the to-points (u, v)");
         reportTransform(text, result_.transform, params_.dof);
         text.row("rms", number(result_.rms) + (weighted_ ? " (weighted)" : ""));
         text.row("accepted", acceptedText(result_.accepted, params_.rmsThreshold));
     }
 
-    void json(JsonWriter& json) const override {
-        json.beginObject("params").value("rmsThreshold", params_.rmsThreshold).value("dof", params_.dof).endObject();
+    void json(JsonWriter& json, bool, const InputInfo&) const override {
+        json.beginObject("params")
+            .value("rmsThreshold", params_.rmsThreshold)
+            .value("dof", params_.dof)
+            .value("dofName", dofFamily(params_.dof))
+            .value("weighted", weighted_)
+            .endObject();
         json.beginObject("result")
-            .value("accepted", result_.accepted)
+            .value("accepted", result_.accepted != 0)
             .transform("transform", result_.transform)
             .value("rms", result_.rms)
             .endObject();
@@ -100,7 +133,8 @@ public:
     void draw(Picture& picture, bool succeeded) const override {
         const auto target = [this](std::int64_t i) { return to_[i]; };
         picture.addPoints("target", to_.size(), target);
-        picture.addLegend("p2p fit, " + dofName(params_.dof) + ": blue to-points, orange mapped from-points");
+        picture.addKey("target", "to-point (u, v)");
+        picture.addLegend("p2p fit, " + dofName(params_.dof));
         if (!succeeded) {
             return;
         }
@@ -110,6 +144,7 @@ public:
             return out;
         };
         picture.addPoints("mapped", from_.size(), mapped);
+        picture.addKey("mapped", "from-point (x, y) mapped by the fit");
         picture.addSegments("residual", to_.size(), mapped, target);
         for (auto& line : transformLegend(result_.transform, params_.dof)) {
             picture.addLegend(std::move(line));

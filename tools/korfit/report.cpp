@@ -29,6 +29,17 @@ std::string pointText(double x, double y) {
     return out;
 }
 
+std::string term(double coefficient, std::string_view variable, bool first) {
+    const bool negative = std::signbit(coefficient) && coefficient != 0.0;
+    std::string out = first ? (negative ? "-" : "") : (negative ? " - " : " + ");
+    out += number(std::abs(coefficient));
+    if (!variable.empty()) {
+        out += ' ';
+        out += variable;
+    }
+    return out;
+}
+
 double degrees(double radians) { return radians * (180.0 / std::numbers::pi); }
 
 void TextReport::row(std::string_view label, std::string value) { rows_.emplace_back(label, std::move(value)); }

@@ -18,6 +18,9 @@ namespace korfit_cli {
 std::string number(double value);
 // "(x, y)".
 std::string pointText(double x, double y);
+// A term of an equation with its sign: "0.5 x", then " - 0.25 y" (the
+// first term keeps a leading "-" only).
+std::string term(double coefficient, std::string_view variable, bool first);
 // Degrees from radians.
 double degrees(double radians);
 

@@ -12,6 +12,7 @@ namespace korfit_cli {
 inline constexpr int kExitFitted = 0;
 inline constexpr int kExitFitFailed = 1;  // the fit returned a failure status
 inline constexpr int kExitUsage = 2;      // usage, input or output error
+inline constexpr int kExitNotAccepted = 3; // fitted, but the rms is above the threshold
 
 // `korfit FAMILY args...`: reads the records, fits, reports, draws.
 int runFamily(std::string_view family, std::span<const std::string> args, std::ostream& out, std::ostream& err);

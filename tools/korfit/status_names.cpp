@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#ifdef KORFIT_CLI_HAVE_KORFORM
+#  include <korform/status.h>
+#endif
+
 namespace korfit_cli {
 
 namespace {
@@ -14,8 +18,9 @@ struct NamedStatus {
 
 #define KORFIT_CLI_STATUS(code) NamedStatus{code, #code}
 
-// Every code of korfit/status.h and korrt/api.h (a test compares this list
-// with the headers).
+// Every code of korfit/status.h and korrt/api.h, and of korform/status.h
+// when the form library is built (a test compares this list with the
+// headers).
 constexpr NamedStatus kStatuses[] = {
     KORFIT_CLI_STATUS(kmath_errFailure),
     KORFIT_CLI_STATUS(kmath_errDegenerate),
@@ -46,6 +51,18 @@ constexpr NamedStatus kStatuses[] = {
     KORFIT_CLI_STATUS(kmath_errMatrixSingular),
     KORFIT_CLI_STATUS(kmath_errNotConverged),
     KORFIT_CLI_STATUS(kmath_errFixedPointOverflow),
+#ifdef KORFIT_CLI_HAVE_KORFORM
+    KORFIT_CLI_STATUS(kform_errTooFewPoints),
+    KORFIT_CLI_STATUS(kform_errCoincident),
+    KORFIT_CLI_STATUS(kform_errNotSurrounding),
+    KORFIT_CLI_STATUS(kform_errNonFinite),
+    KORFIT_CLI_STATUS(kform_errBadReference),
+    KORFIT_CLI_STATUS(kform_errNegativeWeight),
+    KORFIT_CLI_STATUS(kform_errCollinear),
+    KORFIT_CLI_STATUS(kform_errOutOfRange),
+    KORFIT_CLI_STATUS(kform_errNotCertified),
+    KORFIT_CLI_STATUS(kform_errWeightsNotSupported),
+#endif
 };
 
 #undef KORFIT_CLI_STATUS

@@ -31,6 +31,16 @@ std::string dofName(std::int32_t dof) {
     }
 }
 
+std::string_view dofFamily(std::int32_t dof) {
+    switch (dof) {
+        case 3: return "rigid";
+        case 4: return "similarity";
+        case 5: return "axis-scaled";
+        case 6: return "affine";
+        default: return "unknown";
+    }
+}
+
 void reportTransform(TextReport& text, const kmath_xformLinear& t, std::int32_t dof) {
     const kmath_matrix& m = t.matrix;
     text.row("matrix", "[ " + number(m.m00) + "  " + number(m.m01) + "  " + number(t.translation.x) + " ]");

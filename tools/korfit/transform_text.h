@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <korfit/korfit.h>
@@ -15,6 +16,8 @@ namespace korfit_cli {
 // The transform's family, by degrees of freedom (3 rigid, 4 similarity,
 // 5 axis-scaled, 6 affine); other values name no family.
 std::string dofName(std::int32_t dof);
+// The family's name alone: "rigid", ..., "affine"; "unknown" otherwise.
+std::string_view dofFamily(std::int32_t dof);
 
 // Rows "matrix" (two rows: m00 m01 tx, m10 m11 ty) and, for dof 3 to 5,
 // "rotation"/"reflection", "scale", then "translation".

@@ -207,7 +207,25 @@ typedef uint32_t kf_algebraicCircleConstraint;
  * normalised to zero mean and unit spread, (A, B, C, D) of
  * A*(X^2 + Y^2) + B*X + C*Y + D = 0 is the generalised eigenvector of the
  * weighted moment matrix against the constraint's matrix, for the
- * eigenvalue of smallest magnitude.
+ * non-negative eigenvalue of smallest magnitude: among the real roots of
+ * det(M - eta*N) with |det| < 1e-12, those with eta >= -1e-12 come first.
+ * M is positive semi-definite, so a negative eta = xi^T M xi / xi^T N xi
+ * belongs to a vector with xi^T N xi < 0, which cannot meet the constraint
+ * xi^T N xi = 1 (for Pratt it is an imaginary radius); the tolerance admits
+ * the rounding of an exact zero root. Only when every root is negative
+ * (possible for constraint 4 alone) the negative one of smallest magnitude
+ * is taken. Wherever the smallest-magnitude root is non-negative this is
+ * that root. Of two roots of equal magnitude the first in the root finder's
+ * order stays.
+ *
+ * Constraint 4 on low-noise data: its corrected N is indefinite and may
+ * have up to three negative eigenvalues, and det(M - eta*N) then has
+ * several roots near 0 of either sign. The negative ones are passed over;
+ * among the non-negative ones the smallest is taken, which is usually the
+ * circle the other constraints find but not always: on random short noisy
+ * arcs constraint 4 still gives more than 1.5 times Taubin's rms in a few
+ * per cent of cases (it did so about twice as often when negative roots were
+ * admitted). Prefer constraint 2 or 3 where that matters, or refine.
  *
  * points: in, `count` points. weights: in, `count` doubles used as given (no
  * sign test); must not be null when count > 0. constraint: 0..4 (compared

@@ -13,6 +13,7 @@
 #include "circle_geometric_reference.h"
 #include "korfit/korfit.h"
 #include "leak_check.h"
+#include "sanitized_build.h"
 
 namespace korfit_test {
 namespace {
@@ -100,7 +101,8 @@ double algebraicCost(const std::vector<kmath_vect>& points, double radius, const
 // (Gauss-Newton with step halving, from the same start) reaches, in all but
 // a few of the runs where the two descents part at a ridge.
 TEST(FixedRadiusCentreRefinement, HardStartsEndAtTheMinimumDescentReaches) {
-    constexpr int kCases = 1000;
+    // The sanitizer build runs the first 100 cases of the same sequence.
+    constexpr int kCases = kSanitizedBuild ? 100 : 1000;
     SeededRng rng(2105);
     int runs = 0;
     int above = 0;

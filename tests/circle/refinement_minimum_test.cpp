@@ -14,6 +14,7 @@
 
 #include "circle_lm_reference.h"
 #include "circle_refinement_harness.h"
+#include "sanitized_build.h"
 
 namespace korfit_test {
 namespace {
@@ -215,7 +216,8 @@ HardCase hardCase(SeededRng& rng) {
 // above the identity-damped one in about 2.5 % of those runs. There the
 // refinement must do no worse than that second reference, plus 0.5 %.
 TEST(RefinementMinimum, HardRandomCasesReachTheMinimumFromEveryStart) {
-    constexpr int kCases = 2000;
+    // The sanitizer build runs the first 100 cases of the same sequence.
+    constexpr int kCases = kSanitizedBuild ? 100 : 2000;
     SeededRng rng(2103);
     struct Tally {
         int runs = 0;

@@ -1,6 +1,6 @@
 // Circle refinement benchmarks: the geometric refinement with 3 parameters
 // (refine after the Kasa fit) and with 2 (refine after the weighted entry's
-// fixed-radius fit) on 1e2 .. 1e5 points, against the Kasa fit of the same
+// fixed-radius fit) on 1e2 .. 1e6 (1e5 for 2) points, against the Kasa fit of the same
 // points, with the solver's iterations counted; the fixed-radius centre
 // refinement per call; the fixed-radius search for n = 10..60, k = 1..4, per
 // candidate triple; and, as counters, how often the refinement keeps its
@@ -111,7 +111,7 @@ void BM_FreeRadius(benchmark::State& state) {
     }
     report(state, state.range(0), gSolverIterations, gSolverRuns);
 }
-BENCHMARK(BM_FreeRadius)->ArgsProduct({{100, 1000, 10000, 100000}, {0, 1}})->ArgNames({"n", "refine"});
+BENCHMARK(BM_FreeRadius)->ArgsProduct({{100, 1000, 10000, 100000, 1000000}, {0, 1}})->ArgNames({"n", "refine"});
 
 // Fixed radius through the weighted entry: refine 0 is the weighted Kasa
 // centre with the radius, refine 1 adds the 2-parameter refinement.

@@ -18,6 +18,12 @@ constexpr double kCollinearEigenvalue = 1e-24;     // smaller scatter eigenvalue
 constexpr double kCollinearScreen = 1e-12;         // above this the closed-form eigenvalue is conclusive
 constexpr double kPseudoInverseThreshold = 1e10;   // condition bound of the inverted part of M
 constexpr double kRootResidual = 1e-12;            // |p(eta)| below which a root is an eigenvalue
+// Roots below this are not admitted: with M positive semi-definite an
+// eigenvalue eta = xi^T M xi / xi^T N xi is negative only for a vector with
+// xi^T N xi < 0, which cannot meet the constraint xi^T N xi = 1 (for Pratt:
+// an imaginary radius). The tolerance (normalised coordinates, <z> = 1)
+// admits the rounding of an exact zero root.
+constexpr double kNegativeRootTolerance = 1e-12;
 constexpr int32_t kMatrixSize = 4;
 
 struct Permutation {
@@ -334,6 +340,12 @@ kStatus kf_chooseCircleEigenvalue(const std::array<double, 5>& coefficients, dou
     KORFIT_TRY(scope, kmath_solvePolynomialNumerically(&coefficientVector, &roots));
     int32_t rootCount = 0;
     KORFIT_TRY(scope, kstd_vectord_getSize(&roots, &rootCount));
+    struct Choice {
+        double eta = 0.0;
+        bool found = false;
+    };
+    Choice admissible;  // roots >= -tolerance
+    Choice negative;    // the others
     for (int32_t i = 0; i < rootCount; ++i) {
         const double root = rootBegin[i];
         double value = coefficients[4];
@@ -343,10 +355,18 @@ kStatus kf_chooseCircleEigenvalue(const std::array<double, 5>& coefficients, dou
         if (!(std::fabs(value) < kRootResidual)) {
             continue;
         }
-        if (!*found || std::fabs(root) < std::fabs(*eta)) {
-            *eta = root;
-            *found = true;
+        Choice& choice = root >= -kNegativeRootTolerance ? admissible : negative;
+        if (!choice.found || std::fabs(root) < std::fabs(choice.eta)) {
+            choice.eta = root;
+            choice.found = true;
         }
+    }
+    // Only where every eigenvalue is negative (constraint 4, whose corrected
+    // N can be indefinite) the smallest in magnitude still gives the circle.
+    const Choice& chosen = admissible.found ? admissible : negative;
+    *found = chosen.found;
+    if (chosen.found) {
+        *eta = chosen.eta;
     }
     return scope.finish(0);
 }

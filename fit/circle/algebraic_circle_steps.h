@@ -51,9 +51,13 @@ kStatus kf_correctCircleConstraint(const kmath_vect* points, int32_t count, cons
 // c0..c4 of p(eta) = det(M - eta*N), by the Leibniz expansion.
 std::array<double, 5> kf_circleQuartic(const Matrix4& m, const Matrix4& n);
 
-// The root of smallest magnitude among those with |p(eta)| < 1e-12 (the
-// first of equal magnitudes). *found is false when there is none. Returns
-// the runtime's statuses.
+// Among the roots with |p(eta)| < 1e-12: the non-negative one of smallest
+// magnitude (eta >= -1e-12; a negative eigenvalue belongs to a vector with
+// xi^T N xi < 0, which cannot meet the constraint), or, when every such root
+// is negative, the negative one of smallest magnitude. Of equal magnitudes
+// the first in the root finder's order stays. Wherever the smallest-magnitude
+// root is non-negative this is that root. *found is false when there is no
+// root. Returns the runtime's statuses.
 kStatus kf_chooseCircleEigenvalue(const std::array<double, 5>& coefficients, double* eta, bool* found);
 
 // The row-0 cofactor vector of M - eta*N: (A, B, C, D).

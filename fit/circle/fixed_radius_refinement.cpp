@@ -1,13 +1,18 @@
 // The exported centre refinement of a circle whose radius is fixed: the centre
 // minimising sum (|p - c|^2 - R^2)^2, found by the runtime's Levenberg-Marquardt
-// solver on the stationarity system grad F = 0 with the exact Hessian as its
-// Jacobian.
+// solver on the residuals themselves, so that every step it takes lowers the
+// objective (the stationarity system grad F = 0 let it stop at saddles and
+// maxima of this quartic, or above the start).
 //
 // The work is done in coordinates scaled by 1/R and centred on the points'
-// mean, where the radius is 1: the objective's gradient and Hessian are then
-// polynomials in nine power sums of the centred points, so each solver step
-// costs the same whatever the number of points, and the solve does not depend
-// on where the points lie or on their unit.
+// mean, where the radius is 1. There the residual of point u_i = (x, y) is
+//     e_i = (x - a)^2 + (y - b)^2 - 1 = xi_i . phi(a, b),
+// with xi_i = (z, x, y, 1), z = x^2 + y^2, and phi = (1, -2a, -2b, a^2 + b^2 - 1),
+// so sum e_i^2 = phi^T M phi with M = sum xi_i xi_i^T. With M = L L^T the
+// four values f = L^T phi have exactly that sum of squares, and J = L^T dphi:
+// the solver works on the residuals in closed form, from ten power sums of
+// the centred points, and each step costs the same whatever the number of
+// points.
 #include <cmath>
 
 #include "common/cleanup_scope.h"
@@ -19,11 +24,20 @@ namespace {
 
 constexpr int32_t kMinimumPointCount = 3;
 constexpr int32_t kParameterCount = 2;    // the centre (a, b) in the normalised coordinates
-constexpr double kSolverTolerance = 1e-8;  // both the gradient and the step tolerance
+constexpr int32_t kEquationCount = 4;     // the compressed residuals L^T phi
+// The step tolerance. Each step costs the same few operations, so the run
+// may go on until the step is at the rounding level of the centre: with a
+// nonzero residual at the minimum the steps converge only linearly, and a
+// looser tolerance would leave the centre's last digits to the rounding path
+// (the result would not follow a scaling of the points).
+constexpr double kSolverTolerance = 1e-13;
 constexpr int32_t kSolverIterationLimit = 100;
+// A pivot of the factorisation of M below this fraction of M's largest
+// diagonal entry is rounding of a direction M does not have (points exactly
+// on a circle make M singular): that column of L is left at 0.
+constexpr double kPivotFloor = 1e-15;
 
-// Power sums of the centred, scaled points u_i = (x, y), the data the solver
-// hands to both callbacks.
+// Power sums of the centred, scaled points u_i = (x, y).
 struct kmath_fixedRadiusCenterSums {
     double pointCount = 0.0;
     double sumX = 0.0;
@@ -35,6 +49,7 @@ struct kmath_fixedRadiusCenterSums {
     double sumXY2 = 0.0;
     double sumX3 = 0.0;
     double sumY3 = 0.0;
+    double sumZ2 = 0.0;  // sum (x^2 + y^2)^2
 };
 
 void kmath_fixedRadiusCenterSums_accumulate(kmath_fixedRadiusCenterSums* sums, const kmath_vect* points,
@@ -55,51 +70,105 @@ void kmath_fixedRadiusCenterSums_accumulate(kmath_fixedRadiusCenterSums* sums, c
         sums->sumXY2 += x * y2;
         sums->sumX3 += x2 * x;
         sums->sumY3 += y2 * y;
+        sums->sumZ2 += (x2 + y2) * (x2 + y2);
     }
 }
 
-// Writes (dF/da, dF/db) of F(a, b) = sum ((x - a)^2 + (y - b)^2 - 1)^2.
-kStatus kmath_fixedRadiusCenterGradient(void* /*context*/, const kmath_nmmatrix* parameters, kmath_nmmatrix* values,
-                                        void* data) {
-    const auto& s = *static_cast<const kmath_fixedRadiusCenterSums*>(data);
+// What the solver hands to both callbacks: the lower-triangular factor L of
+// M = sum xi xi^T, xi = (z, x, y, 1).
+struct kmath_fixedRadiusCenterSystem {
+    double factor[4][4] = {};
+};
+
+// M from the sums, then L with M = L L^T (a pivot at the rounding floor
+// leaves its column 0: M is positive semi-definite).
+void kmath_fixedRadiusCenterSystem_factor(kmath_fixedRadiusCenterSystem* system,
+                                          const kmath_fixedRadiusCenterSums& s) {
+    const double sumZ = s.sumX2 + s.sumY2;
+    const double m[4][4] = {
+        {s.sumZ2, s.sumX3 + s.sumXY2, s.sumX2Y + s.sumY3, sumZ},
+        {s.sumX3 + s.sumXY2, s.sumX2, s.sumXY, s.sumX},
+        {s.sumX2Y + s.sumY3, s.sumXY, s.sumY2, s.sumY},
+        {sumZ, s.sumX, s.sumY, s.pointCount},
+    };
+    double largest = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        largest = std::fmax(largest, m[i][i]);
+    }
+    auto& l = system->factor;
+    for (int j = 0; j < 4; ++j) {
+        double pivot = m[j][j];
+        for (int k = 0; k < j; ++k) {
+            pivot -= l[j][k] * l[j][k];
+        }
+        if (!(pivot > kPivotFloor * largest)) {
+            for (int i = j; i < 4; ++i) {
+                l[i][j] = 0.0;
+            }
+            continue;
+        }
+        l[j][j] = std::sqrt(pivot);
+        for (int i = j + 1; i < 4; ++i) {
+            double sum = m[i][j];
+            for (int k = 0; k < j; ++k) {
+                sum -= l[i][k] * l[j][k];
+            }
+            l[i][j] = sum / l[j][j];
+        }
+    }
+}
+
+// f = L^T phi(a, b), phi = (1, -2a, -2b, a^2 + b^2 - 1).
+kStatus kmath_fixedRadiusCenterResiduals(void* /*context*/, const kmath_nmmatrix* parameters, kmath_nmmatrix* values,
+                                         void* data) {
+    const auto& l = static_cast<const kmath_fixedRadiusCenterSystem*>(data)->factor;
     const double a = parameters->rows[0][0];
     const double b = parameters->rows[0][1];
-    const double n = s.pointCount;
-    values->rows[0][0] = 4.0 * n * a * a * a - 12.0 * a * a * s.sumX + 12.0 * a * s.sumX2 - 4.0 * s.sumX3 +
-                         4.0 * n * a * b * b - 4.0 * b * b * s.sumX - 8.0 * a * b * s.sumY + 8.0 * b * s.sumXY +
-                         4.0 * a * s.sumY2 - 4.0 * s.sumXY2 - 4.0 * n * a + 4.0 * s.sumX;
-    values->rows[0][1] = 4.0 * n * a * a * b - 4.0 * a * a * s.sumY - 8.0 * a * b * s.sumX + 8.0 * a * s.sumXY +
-                         4.0 * b * s.sumX2 - 4.0 * s.sumX2Y + 4.0 * n * b * b * b - 12.0 * b * b * s.sumY +
-                         12.0 * b * s.sumY2 - 4.0 * s.sumY3 - 4.0 * n * b + 4.0 * s.sumY;
+    const double phi[4] = {1.0, -2.0 * a, -2.0 * b, a * a + b * b - 1.0};
+    for (int j = 0; j < kEquationCount; ++j) {
+        double sum = 0.0;
+        for (int i = j; i < 4; ++i) {
+            sum += l[i][j] * phi[i];
+        }
+        values->rows[0][j] = sum;
+    }
     return 0;
 }
 
-// The Hessian of F as the Jacobian J of the gradient system, with J^T g for
-// the gradient g the solver passes in and J^T J.
-kStatus kmath_fixedRadiusCenterHessian(void* /*context*/, const kmath_nmmatrix* parameters,
-                                       const kmath_nmmatrix* values, kmath_nmmatrix* jacobian, kmath_nmmatrix* jtv,
-                                       kmath_nmmatrix* jtj, void* data) {
-    const auto& s = *static_cast<const kmath_fixedRadiusCenterSums*>(data);
+// J = L^T dphi, dphi/da = (0, -2, 0, 2a), dphi/db = (0, 0, -2, 2b); J^T f for
+// the values f the solver passes, and J^T J.
+kStatus kmath_fixedRadiusCenterJacobian(void* /*context*/, const kmath_nmmatrix* parameters,
+                                        const kmath_nmmatrix* values, kmath_nmmatrix* jacobian, kmath_nmmatrix* jtv,
+                                        kmath_nmmatrix* jtj, void* data) {
+    const auto& l = static_cast<const kmath_fixedRadiusCenterSystem*>(data)->factor;
     const double a = parameters->rows[0][0];
     const double b = parameters->rows[0][1];
-    const double n = s.pointCount;
-    const double haa = 12.0 * n * a * a - 24.0 * a * s.sumX + 12.0 * s.sumX2 + 4.0 * n * b * b - 8.0 * b * s.sumY +
-                       4.0 * s.sumY2 - 4.0 * n;
-    const double hab = 8.0 * n * a * b - 8.0 * b * s.sumX - 8.0 * a * s.sumY + 8.0 * s.sumXY;
-    const double hbb = 4.0 * n * a * a - 8.0 * a * s.sumX + 4.0 * s.sumX2 + 12.0 * n * b * b - 24.0 * b * s.sumY +
-                       12.0 * s.sumY2 - 4.0 * n;
-    const double ga = values->rows[0][0];
-    const double gb = values->rows[0][1];
-    jacobian->rows[0][0] = haa;
-    jacobian->rows[0][1] = hab;
-    jacobian->rows[1][0] = hab;
-    jacobian->rows[1][1] = hbb;
-    jtv->rows[0][0] = haa * ga + hab * gb;
-    jtv->rows[0][1] = hab * ga + hbb * gb;
-    jtj->rows[0][0] = haa * haa + hab * hab;
-    jtj->rows[0][1] = (haa + hbb) * hab;
-    jtj->rows[1][0] = (haa + hbb) * hab;
-    jtj->rows[1][1] = hbb * hbb + hab * hab;
+    const double dphi[2][4] = {{0.0, -2.0, 0.0, 2.0 * a}, {0.0, 0.0, -2.0, 2.0 * b}};
+    double g[2] = {0.0, 0.0};
+    double jj[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
+    for (int j = 0; j < kEquationCount; ++j) {
+        double row[2];
+        for (int p = 0; p < kParameterCount; ++p) {
+            double sum = 0.0;
+            for (int i = j; i < 4; ++i) {
+                sum += l[i][j] * dphi[p][i];
+            }
+            row[p] = sum;
+            jacobian->rows[j][p] = sum;
+        }
+        for (int p = 0; p < kParameterCount; ++p) {
+            g[p] += row[p] * values->rows[0][j];
+            for (int q = 0; q < kParameterCount; ++q) {
+                jj[p][q] += row[p] * row[q];
+            }
+        }
+    }
+    for (int p = 0; p < kParameterCount; ++p) {
+        jtv->rows[0][p] = g[p];
+        for (int q = 0; q < kParameterCount; ++q) {
+            jtj->rows[p][q] = jj[p][q];
+        }
+    }
     return 0;
 }
 
@@ -154,17 +223,21 @@ KORFIT_API kStatus kmath_refineCircleFixedRadiusCenterPosition(const kmath_vect*
     startMatrix.rows[0][0] = s * start->x - mean.x;
     startMatrix.rows[0][1] = s * start->y - mean.y;
 
-    kmath_fixedRadiusCenterSums sums;
+    kmath_fixedRadiusCenterSystem system;
     kmath_levmarqsolve solver;
     KORFIT_TRY(scope, kmath_levmarqsolve_construct(&solver));
     scope.add<kmath_levmarqsolve_destruct>(3, kmath_cleanupAlways, &solver);
-    KORFIT_TRY(scope, kmath_levmarqsolve_setSys(&solver, kmath_fixedRadiusCenterGradient,
-                                                kmath_fixedRadiusCenterHessian, kParameterCount, kParameterCount,
-                                                &startMatrix, 1, &sums));
-    solver.gradientTolerance = kSolverTolerance;
+    KORFIT_TRY(scope, kmath_levmarqsolve_setSys(&solver, kmath_fixedRadiusCenterResiduals,
+                                                kmath_fixedRadiusCenterJacobian, kParameterCount, kEquationCount,
+                                                &startMatrix, 1, &system));
+    // The minimum to working precision: the run ends on the step rule or at
+    // the rounding floor of the objective, not on a small gradient cosine.
+    solver.gradientTolerance = 0.0;
     solver.stepTolerance = kSolverTolerance;
     solver.iterationLimit = kSolverIterationLimit;
+    kmath_fixedRadiusCenterSums sums;
     kmath_fixedRadiusCenterSums_accumulate(&sums, u, count);
+    kmath_fixedRadiusCenterSystem_factor(&system, sums);
 
     double scratch = 0.0;
     KORFIT_TRY(scope, kmath_levmarqsolve_minimize(&solver, &scratch));

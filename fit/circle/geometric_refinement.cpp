@@ -28,6 +28,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include "circle/circle_moments.h"
 #include "circle/circle_paths.h"
 #include "circle/circle_rms.h"
@@ -50,10 +54,19 @@ constexpr double kCentreSkipSquaredDistance = 1e-14;
 // The solver's iteration limit (see the call).
 constexpr int32_t kIterationLimit = 1000;
 
+// J^T e and J^T J of the residuals at some parameters, summed in the pass
+// that computes the residuals e there.
+struct NormalSums {
+    double parameters[3] = {};
+    double gradient[3] = {};
+    double normal[3][3] = {};  // upper triangle
+    bool valid = false;
+};
+
 // What the solver hands to both callbacks: the kept points with their
 // weights (null: weight 1) and the power of two they are multiplied by, the
-// held radius (two-parameter system only), and the frame the callbacks work
-// in: p' = (p - origin) * inverseScale.
+// held radius (two-parameter system only), the frame the callbacks work in,
+// p' = (p - origin) * inverseScale, and the sums of the last residual pass.
 struct kmath_circleRefineData {
     const kmath_vect* points;
     const double* weights;
@@ -63,76 +76,143 @@ struct kmath_circleRefineData {
     double inverseScale;
     double weightScale;
     double unitRootWeight;  // sqrt(weightScale): the factor of an unweighted residual
+    NormalSums last;
 };
 
-// Point i in the callbacks' frame relative to the centre (cx, cy): the
-// offset, its length and the square root of the point's scaled weight.
-struct PointFromCentre {
-    double dx;
-    double dy;
-    double distance;
-    double rootWeight;
-};
-
-inline PointFromCentre pointFromCentre(const kmath_circleRefineData& data, int32_t i, double cx, double cy) {
-    PointFromCentre q;
-    q.dx = (data.points[i].x - data.origin.x) * data.inverseScale - cx;
-    q.dy = (data.points[i].y - data.origin.y) * data.inverseScale - cy;
-    q.distance = std::sqrt(q.dx * q.dx + q.dy * q.dy);
-    q.rootWeight = data.weights != nullptr ? std::sqrt(data.weights[i] * data.weightScale) : data.unitRootWeight;
-    return q;
-}
-
+// Adds point i's terms at the centre (cx, cy) and radius r to the sums and
+// returns its residual e_i = sqrt(w_i) (d_i - r); row i of J is
+// -sqrt(w_i) (dx_i / d_i, dy_i / d_i[, 1]), the centre part 0 for a point at
+// the centre.
 template <int N>
-double radiusOf(const kmath_circleRefineData& data, const double* theta) {
-    return N == 3 ? theta[N - 1] : data.radius;
-}
-
-// e_i = sqrt(w_i) * (d_i - r) for every point, N = 2 or 3 parameters.
-template <int N>
-kStatus refineSystem(void* /*context*/, const kmath_nmmatrix* parameters, kmath_nmmatrix* values, void* data) {
-    const auto& d = *static_cast<const kmath_circleRefineData*>(data);
-    const double* theta = parameters->rows[0];
-    const double r = radiusOf<N>(d, theta);
-    double* e = values->rows[0];
-    for (int32_t i = 0; i < d.count; ++i) {
-        const PointFromCentre q = pointFromCentre(d, i, theta[0], theta[1]);
-        e[i] = q.rootWeight * (q.distance - r);
+double addPoint(const kmath_circleRefineData& d, int32_t i, double cx, double cy, double r, NormalSums* sums) {
+    const double dx = (d.points[i].x - d.origin.x) * d.inverseScale - cx;
+    const double dy = (d.points[i].y - d.origin.y) * d.inverseScale - cy;
+    const double d2 = dx * dx + dy * dy;
+    const double distance = std::sqrt(d2);
+    const double rootWeight = d.weights != nullptr ? std::sqrt(d.weights[i] * d.weightScale) : d.unitRootWeight;
+    const double residual = rootWeight * (distance - r);
+    const double along = d2 >= kCentreSkipSquaredDistance ? -rootWeight / distance : 0.0;
+    const double row[3] = {along * dx, along * dy, -rootWeight};
+    for (int j = 0; j < N; ++j) {
+        sums->gradient[j] += row[j] * residual;
+        for (int k = j; k < N; ++k) {
+            sums->normal[j][k] += row[j] * row[k];
+        }
     }
-    return 0;
+    return residual;
 }
 
-// Row i of J is -sqrt(w_i) * (dx_i / d_i, dy_i / d_i[, 1]) (the centre part
-// 0 for a point at the centre); jtv = J^T e for the values e the solver
-// passes, jtj = J^T J, both summed in the same pass.
+// One pass over the points at theta: writes the residuals into e (when not
+// null) and sums J^T e and J^T J. The square root and the division dominate;
+// on x86-64 two points share one packed square root and one packed division
+// (correctly rounded per lane, as the scalar ones), their terms summed in two
+// lanes that are added at the end. N = 2 or 3 parameters.
 template <int N>
-kStatus refineJacobian(void* /*context*/, const kmath_nmmatrix* parameters, const kmath_nmmatrix* values,
-                       kmath_nmmatrix* jacobian, kmath_nmmatrix* jtv, kmath_nmmatrix* jtj, void* data) {
-    const auto& d = *static_cast<const kmath_circleRefineData*>(data);
-    const double* theta = parameters->rows[0];
-    const double* e = values->rows[0];
-    double g[N] = {};
-    double a[N][N] = {};
-    for (int32_t i = 0; i < d.count; ++i) {
-        const PointFromCentre q = pointFromCentre(d, i, theta[0], theta[1]);
-        const bool hasDirection = q.distance * q.distance >= kCentreSkipSquaredDistance;
-        double row[3];
-        row[0] = hasDirection ? -q.rootWeight * (q.dx / q.distance) : 0.0;
-        row[1] = hasDirection ? -q.rootWeight * (q.dy / q.distance) : 0.0;
-        row[2] = -q.rootWeight;
-        double* out = jacobian->rows[i];
+NormalSums residualPass(const kmath_circleRefineData& d, const double* theta, double* e) {
+    NormalSums sums;
+    const double cx = theta[0];
+    const double cy = theta[1];
+    const double r = N == 3 ? theta[N - 1] : d.radius;
+    int32_t i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128d originX = _mm_set1_pd(d.origin.x);
+    const __m128d originY = _mm_set1_pd(d.origin.y);
+    const __m128d inverseScale = _mm_set1_pd(d.inverseScale);
+    const __m128d centreX = _mm_set1_pd(cx);
+    const __m128d centreY = _mm_set1_pd(cy);
+    const __m128d radius = _mm_set1_pd(r);
+    const __m128d skip = _mm_set1_pd(kCentreSkipSquaredDistance);
+    const __m128d weightScale = _mm_set1_pd(d.weightScale);
+    const __m128d unitRootWeight = _mm_set1_pd(d.unitRootWeight);
+    const __m128d zero = _mm_setzero_pd();
+    __m128d gradient[3] = {zero, zero, zero};
+    __m128d normal[3][3] = {{zero, zero, zero}, {zero, zero, zero}, {zero, zero, zero}};
+    for (; i + 1 < d.count; i += 2) {
+        const __m128d x = _mm_set_pd(d.points[i + 1].x, d.points[i].x);
+        const __m128d y = _mm_set_pd(d.points[i + 1].y, d.points[i].y);
+        const __m128d dx = _mm_sub_pd(_mm_mul_pd(_mm_sub_pd(x, originX), inverseScale), centreX);
+        const __m128d dy = _mm_sub_pd(_mm_mul_pd(_mm_sub_pd(y, originY), inverseScale), centreY);
+        const __m128d d2 = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
+        const __m128d distance = _mm_sqrt_pd(d2);
+        const __m128d rootWeight =
+            d.weights != nullptr ? _mm_sqrt_pd(_mm_mul_pd(_mm_loadu_pd(d.weights + i), weightScale)) : unitRootWeight;
+        const __m128d residual = _mm_mul_pd(rootWeight, _mm_sub_pd(distance, radius));
+        if (e != nullptr) {
+            _mm_storeu_pd(e + i, residual);
+        }
+        const __m128d negativeRootWeight = _mm_sub_pd(zero, rootWeight);
+        // The mask clears the lane of a point at the centre (its quotient is
+        // infinite or NaN there).
+        const __m128d along = _mm_and_pd(_mm_cmpge_pd(d2, skip), _mm_div_pd(negativeRootWeight, distance));
+        const __m128d row[3] = {_mm_mul_pd(along, dx), _mm_mul_pd(along, dy), negativeRootWeight};
         for (int j = 0; j < N; ++j) {
-            out[j] = row[j];
-            g[j] += row[j] * e[i];
+            gradient[j] = _mm_add_pd(gradient[j], _mm_mul_pd(row[j], residual));
             for (int k = j; k < N; ++k) {
-                a[j][k] += row[j] * row[k];
+                normal[j][k] = _mm_add_pd(normal[j][k], _mm_mul_pd(row[j], row[k]));
             }
         }
     }
+    const auto laneSum = [](__m128d lanes) {
+        double parts[2];
+        _mm_storeu_pd(parts, lanes);
+        return parts[0] + parts[1];
+    };
     for (int j = 0; j < N; ++j) {
-        jtv->rows[0][j] = g[j];
+        sums.gradient[j] = laneSum(gradient[j]);
+        for (int k = j; k < N; ++k) {
+            sums.normal[j][k] = laneSum(normal[j][k]);
+        }
+    }
+#endif
+    for (; i < d.count; ++i) {
+        const double residual = addPoint<N>(d, i, cx, cy, r, &sums);
+        if (e != nullptr) {
+            e[i] = residual;
+        }
+    }
+    for (int j = 0; j < N; ++j) {
+        sums.parameters[j] = theta[j];
+    }
+    sums.valid = true;
+    return sums;
+}
+
+template <int N>
+bool sameParameters(const NormalSums& sums, const double* theta) {
+    for (int j = 0; j < N; ++j) {
+        if (!(sums.parameters[j] == theta[j])) {
+            return false;
+        }
+    }
+    return sums.valid;
+}
+
+// The residuals e_i at the parameters; J^T e and J^T J of the same pass are
+// kept for the Jacobian callback, which the solver calls at the point it
+// evaluated last.
+template <int N>
+kStatus refineSystem(void* /*context*/, const kmath_nmmatrix* parameters, kmath_nmmatrix* values, void* data) {
+    auto& d = *static_cast<kmath_circleRefineData*>(data);
+    d.last = residualPass<N>(d, parameters->rows[0], values->rows[0]);
+    return 0;
+}
+
+// J^T e and J^T J at the parameters: from the last residual pass when it was
+// at these parameters (the values passed are then its residuals), else from
+// a pass of their own. The solver reads only these two; the refinement has
+// no use for J itself, which is left as the solver holds it.
+template <int N>
+kStatus refineJacobian(void* /*context*/, const kmath_nmmatrix* parameters, const kmath_nmmatrix* /*values*/,
+                       kmath_nmmatrix* /*jacobian*/, kmath_nmmatrix* jtv, kmath_nmmatrix* jtj, void* data) {
+    auto& d = *static_cast<kmath_circleRefineData*>(data);
+    const double* theta = parameters->rows[0];
+    if (!sameParameters<N>(d.last, theta)) {
+        d.last = residualPass<N>(d, theta, nullptr);
+    }
+    for (int j = 0; j < N; ++j) {
+        jtv->rows[0][j] = d.last.gradient[j];
         for (int k = 0; k < N; ++k) {
-            jtj->rows[j][k] = k >= j ? a[j][k] : a[k][j];
+            jtj->rows[j][k] = k >= j ? d.last.normal[j][k] : d.last.normal[k][j];
         }
     }
     return 0;
@@ -267,7 +347,7 @@ kStatus kmath_circleFitRefine(const kmath_vect* points, const double* weights, i
     KORFIT_TRY(scope, kmath_levmarqsolve_construct(&solver));
     scope.add<kmath_levmarqsolve_destruct>(2, kmath_cleanupAlways, &solver);
 
-    kmath_circleRefineData data{points, weights, count, 0.0, {0.0, 0.0}, 1.0, 1.0, 1.0};
+    kmath_circleRefineData data{points, weights, count, 0.0, {0.0, 0.0}, 1.0, 1.0, 1.0, NormalSums{}};
     double scale = 1.0;
     frameOf(points, count, &data.origin, &scale);
     data.inverseScale = 1.0 / scale;

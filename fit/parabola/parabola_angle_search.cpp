@@ -21,17 +21,37 @@ constexpr double kSmallestStep = 1e-7;    // the angle is settled to this
 // slope; a flat or straight residual gives no jump.
 constexpr double kCurvatureGuard = 1e-12;
 
+// The fit at `angle` into the outputs; an angle without a fit leaves pose
+// and coefficient alone and gives the residual +infinity.
+kStatus evaluate(const WeightedPoints& points, double angle, kmath_xformRigid* pose, double* coefficient,
+                 double* residual, AngleEvaluations* evaluations) {
+    const kStatus status = kmath_parabolaFitAtAngle(points, angle, pose, coefficient, residual);
+    if (status >= 0) {
+        ++evaluations->succeeded;
+        return status;
+    }
+    if (!isNoFitAtAngle(status)) {
+        return status;
+    }
+    if (evaluations->firstFailure == 0) {
+        evaluations->firstFailure = status;
+    }
+    *residual = std::numeric_limits<double>::infinity();
+    return 0;
+}
+
 // The residual of the fit at `angle`; its pose and coefficient are discarded.
-kStatus residualAt(const WeightedPoints& points, double angle, double* residual) {
+kStatus residualAt(const WeightedPoints& points, double angle, double* residual, AngleEvaluations* evaluations) {
     kmath_xformRigid pose;
     double coefficient = 0.0;
-    return kmath_parabolaFitAtAngle(points, angle, &pose, &coefficient, residual);
+    return evaluate(points, angle, &pose, &coefficient, residual, evaluations);
 }
 
 }  // namespace
 
 kStatus kmath_parabolaAngleSearch(const WeightedPoints& points, int32_t iterations, double* angle,
-                                  kmath_xformRigid* pose, double* coefficient, double* rms) {
+                                  kmath_xformRigid* pose, double* coefficient, double* rms,
+                                  AngleEvaluations* evaluations) {
     if (iterations <= 0) {
         return 0;
     }
@@ -42,15 +62,15 @@ kStatus kmath_parabolaAngleSearch(const WeightedPoints& points, int32_t iteratio
         // Only this evaluation writes the outputs: they hold the fit at the
         // angle where the pass begins.
         if (*angle != previous) {
-            KORFIT_CHECK(kmath_parabolaFitAtAngle(points, *angle, pose, coefficient, rms));
+            KORFIT_CHECK(evaluate(points, *angle, pose, coefficient, rms, evaluations));
             f0 = *rms;
         }
         previous = *angle;
 
         double fm = 0.0;
         double fp = 0.0;
-        KORFIT_CHECK(residualAt(points, *angle - step, &fm));
-        KORFIT_CHECK(residualAt(points, *angle + step, &fp));
+        KORFIT_CHECK(residualAt(points, *angle - step, &fm, evaluations));
+        KORFIT_CHECK(residualAt(points, *angle + step, &fp, evaluations));
         if (fp < f0 && fp < fm) {
             *angle = *angle + step;
             if (kStepGrowth * step < kLargestStep) {
@@ -72,7 +92,7 @@ kStatus kmath_parabolaAngleSearch(const WeightedPoints& points, int32_t iteratio
             const double candidate = *angle - delta;
             double fc = std::numeric_limits<double>::infinity();
             if (kmath_radian_epsilonEqual(&candidate, angle, &step) != 0) {
-                KORFIT_CHECK(residualAt(points, candidate, &fc));
+                KORFIT_CHECK(residualAt(points, candidate, &fc, evaluations));
             }
             if (fc < f0) {
                 *angle = candidate;
@@ -87,6 +107,12 @@ kStatus kmath_parabolaAngleSearch(const WeightedPoints& points, int32_t iteratio
         if (pass >= iterations) {
             break;
         }
+    }
+    // The pass began at an angle without a fit and moved to a neighbour
+    // that has one (a finite residual is always smaller): that fit is the
+    // search's, rather than none.
+    if (!(*rms < std::numeric_limits<double>::infinity()) && *angle != previous) {
+        KORFIT_CHECK(evaluate(points, *angle, pose, coefficient, rms, evaluations));
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 // the parabola's own x axis is the x axis, solve y = a*x*x + b*x + c by its
 // normal equations, put the vertex at the origin of the own frame and
 // measure the residual along the axis.
+#include <cfloat>
 #include <cmath>
 
 #include "common/cleanup_scope.h"
@@ -19,6 +20,12 @@ constexpr double kSolveConditionLimit = 1e16;
 constexpr int32_t kSolveOption = 1;
 constexpr int32_t kUnknowns = 3;
 constexpr double kNoTurn = 0.0;
+// A curvature that bends the fitted curve by no more than the rounding of
+// the solve over the points' extent (unit spread) is none: the points lie on
+// a line in this frame, and a rounding-sized coefficient would put the
+// vertex at b / (2a), astronomically far, where the pose's translation
+// carries no digits of the points any more. Such a coefficient is 0.
+constexpr double kFlatCurvature = 16.0 * DBL_EPSILON;
 
 // The eight sums of the normal equations, and the spread of the points.
 struct ParabolaSums {
@@ -165,7 +172,10 @@ kStatus kmath_parabolaNormalEquations(const WeightedPoints& points, double* a, d
                kmath_nmmatrix_solve(&system, &rightHandSide, &solution, kSolveOption, &scratch, kSolveConditionLimit));
     // Back to the caller's unit: y = s*y' and x = s*x' turn y' = a'x'^2 + b'x' + c'
     // into y = (a'/s) x^2 + b' x + s c'.
-    *a = solution.rows[0][0] / scale;
+    const double scaledCurvature = solution.rows[0][0];
+    const bool flat = std::fabs(scaledCurvature) <=
+                      kFlatCurvature * (1.0 + std::fabs(solution.rows[1][0]) + std::fabs(solution.rows[2][0]));
+    *a = flat ? 0.0 : scaledCurvature / scale;
     *b = solution.rows[1][0];
     *c = solution.rows[2][0] * scale;
     return scope.finish(0);

@@ -100,6 +100,7 @@ kStatus kmath_parabolaFitCore(const kstd_vector_kmath_vect* points, const kstd_v
     KORFIT_TRY(scope, kmath_shapeFLine_getAngle(&line.line, &lineAngle));
 
     const WeightedPoints centredPoints{centredBegin, weightBegin, count};
+    AngleEvaluations evaluations;
     *rms = std::numeric_limits<double>::infinity();
     for (int32_t start = 0; start < kStarts; ++start) {
         double angle = lineAngle + start * kQuarterTurn;
@@ -108,12 +109,16 @@ kStatus kmath_parabolaFitCore(const kstd_vector_kmath_vect* points, const kstd_v
         double startCoefficient = 0.0;
         double startRms = 0.0;
         KORFIT_TRY(scope, kmath_parabolaAngleSearch(centredPoints, iterations, &angle, &startPose, &startCoefficient,
-                                                    &startRms));
+                                                    &startRms, &evaluations));
         if (startRms < *rms) {  // strict: on a tie the start across the line stays
             *rms = startRms;
             *pose = startPose;
             *coefficient = startCoefficient;
         }
+    }
+    // No evaluated angle had a fit: the first solve's failure is the fit's.
+    if (evaluations.succeeded == 0 && evaluations.firstFailure < 0) {
+        return scope.finish(evaluations.firstFailure);
     }
     // No start gave a finite residual (non-finite points or weights, a total
     // weight of 0, a negative weighted mean square, overflow): there is no

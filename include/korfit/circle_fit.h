@@ -128,11 +128,15 @@ KORFIT_API kStatus kmath_circleFit(const kmath_vect* points, int32_t count, cons
  *    sum (|p - c| - r)^2 over the points the path kept (those not in
  *    ignoredIndices, which stays as it is), over c and r in mode 0 and over
  *    c alone in mode 1 (r = fixedRadius, also after an algebraic path), by
- *    Newton steps on the stationarity equations (points within 1e-7 times
- *    the points' spread of the current centre are left out of the
- *    equations). If the refined circle's rms over the kept points is
- *    greater than the start circle's (the solver can stop at a saddle), the
- *    start circle is kept: in mode 1 that is the start centre with radius
+ *    the Levenberg-Marquardt solver on the residuals |p - c| - r themselves
+ *    (one equation per kept point; every step it takes lowers the cost), to
+ *    working precision, from the path's circle: the result is the minimum
+ *    of that cost which descent from the start reaches (at most 1000
+ *    iterations). A point within 1e-7 times the points' spread of the
+ *    current centre keeps its residual but adds nothing to the centre's
+ *    derivatives. If the refined circle's rms over the kept points is
+ *    greater than the start circle's (a run cut short), the start circle is
+ *    kept: in mode 1 that is the start centre with radius
  *    fixedRadius, so the radius is always exactly fixedRadius. rms is over
  *    the kept points.
  * accepted = 1 exactly when not (rms >= rmsThreshold).
@@ -207,7 +211,25 @@ typedef uint32_t kf_algebraicCircleConstraint;
  * normalised to zero mean and unit spread, (A, B, C, D) of
  * A*(X^2 + Y^2) + B*X + C*Y + D = 0 is the generalised eigenvector of the
  * weighted moment matrix against the constraint's matrix, for the
- * eigenvalue of smallest magnitude.
+ * non-negative eigenvalue of smallest magnitude: among the real roots of
+ * det(M - eta*N) with |det| < 1e-12, those with eta >= -1e-12 come first.
+ * M is positive semi-definite, so a negative eta = xi^T M xi / xi^T N xi
+ * belongs to a vector with xi^T N xi < 0, which cannot meet the constraint
+ * xi^T N xi = 1 (for Pratt it is an imaginary radius); the tolerance admits
+ * the rounding of an exact zero root. Only when every root is negative
+ * (possible for constraint 4 alone) the negative one of smallest magnitude
+ * is taken. Wherever the smallest-magnitude root is non-negative this is
+ * that root. Of two roots of equal magnitude the first in the root finder's
+ * order stays.
+ *
+ * Constraint 4 on low-noise data: its corrected N is indefinite and may
+ * have up to three negative eigenvalues, and det(M - eta*N) then has
+ * several roots near 0 of either sign. The negative ones are passed over;
+ * among the non-negative ones the smallest is taken, which is usually the
+ * circle the other constraints find but not always: on random short noisy
+ * arcs constraint 4 still gives more than 1.5 times Taubin's rms in a few
+ * per cent of cases (it did so about twice as often when negative roots were
+ * admitted). Prefer constraint 2 or 3 where that matters, or refine.
  *
  * points: in, `count` points. weights: in, `count` doubles used as given (no
  * sign test); must not be null when count > 0. constraint: 0..4 (compared
@@ -252,12 +274,14 @@ KORFIT_API kStatus kf_algebraicCircleFitWeightedVector(const kstd_vector_kmath_v
 /**
  * Refines the centre of a circle of fixed radius: returns the centre c that
  * minimises sum over the points of (|p_i - c|^2 - radius^2)^2, searched from
- * the start centre by the runtime's Levenberg-Marquardt solver (tolerances
- * 1e-8, at most 100 iterations) in coordinates scaled by 1/radius and centred
- * on the points' mean, so the result does not depend on where the points lie
- * or on their unit. A start far from the data may end at another stationary
- * point of the objective; compare the result's residual with the start's if
- * that matters.
+ * the start centre by the runtime's Levenberg-Marquardt solver on those
+ * residuals (in closed form from power sums of the points, so each step
+ * costs the same for any count; step tolerance 1e-13, at most 100
+ * iterations) in coordinates scaled by 1/radius and centred on the points'
+ * mean, so the result does not depend on where the points lie or on their
+ * unit. Every step lowers the objective: the result is never worse than the
+ * start, and is the minimum that descent from the start reaches (a start
+ * far from the data may reach another local minimum than the nearest).
  *
  * points  in: count points (read only, not kept).
  * count   in: number of points, at least 3.

@@ -16,9 +16,20 @@
  * radian, capped growth, a jump to the minimum of the parabola through three
  * residuals, until the step falls below 1e-7 or after `iterations` passes)
  * fits at each angle the least-squares parabola y = a*x*x + b*x + c of the
- * rotated points; the start with the smaller residual wins (the first on a
- * tie). With the default iterations 1 the result is the better of the fits
- * at those two angles. A larger iterations never gives a larger rms.
+ * rotated points; the start with the smaller residual wins (on an exact tie
+ * the start with the axis across the line, the first). With the default
+ * iterations 1 the result is the better of the fits at those two angles. A
+ * larger iterations never gives a larger rms.
+ *
+ * An angle at which the rotated points determine no parabola (the normal
+ * equations singular or too ill-conditioned, e.g. the points at only two
+ * distinct x there) is a candidate with residual +infinity: it never wins,
+ * and the search goes on from the angles that have one. Collinear points
+ * therefore give their line: coefficient exactly 0 (a fitted curvature that
+ * bends the curve by no more than rounding over the points is taken as 0),
+ * the own x axis along the line, rms 0 to rounding. When one pass began at
+ * an angle without a fit and moved to a neighbour with one, that
+ * neighbour's fit is the search's.
  *
  * The sign of `coefficient` goes with the direction in which `pose` turns the
  * own y axis: a parabola opening towards +y may come out as coefficient -c
@@ -105,13 +116,12 @@ KORFIT_API kStatus kmath_parabolaFitResult_destruct(kmath_parabolaFitResult* res
  *    the searches, when no start gave a finite residual (rms is then
  *    +infinity, pose and coefficient as they were) or the final pose would
  *    not be finite.
- *  - kmath_errMatrixSingular (runtime): at one of the angles tried the
- *    normal equations are singular or too ill-conditioned for the shape of
- *    the points: 2 points, points all on one line (the start with the axis
- *    along it sees them at a single x), coordinates so large that their
- *    fourth powers overflow (beyond about 1e75; the starting line may
- *    refuse them first). It ends the whole fit even
- *    when the other start would have succeeded.
+ *  - kmath_errMatrixSingular (runtime), or kmath_errNotConverged: at no
+ *    angle tried do the normal equations have a solution (this is the first
+ *    such solve's status): 2 points, 2 distinct points repeated,
+ *    coordinates so large that their fourth powers overflow (beyond about
+ *    1e75; the starting line may refuse them first). rms is then
+ *    +infinity, pose and coefficient as they were.
  *  - ksys_errNullPointer for a null argument (nothing written), or another
  *    negative status of the runtime (allocation), unchanged.
  * After every failure but the null-argument one accepted is 0; pose,

@@ -40,6 +40,7 @@ kmath_nmmatrix* matrixAt(kmath_levmarqsolve* s, int index) {
     return all[index];
 }
 constexpr int kMatrixCount = 8;
+constexpr int kJacobianIndex = 2;  // jacobianJ_ in matrixAt's order
 
 void resetToDefaults(kmath_levmarqsolve* s) {
     *s = kmath_levmarqsolve{};
@@ -490,7 +491,13 @@ KORRT_API kStatus kmath_levmarqsolve_setSys(kmath_levmarqsolve* solver, kmath_le
             if (status < 0) {
                 return status;
             }
-            kmath_nmmatrix_set(fresh[i].get(), 0.0);
+            // The m x n Jacobian is left unfilled: the solver never reads
+            // it, and with one equation per data point it is the one large
+            // block, whose pages a callback that has no use for it need
+            // never touch.
+            if (i != kJacobianIndex) {
+                kmath_nmmatrix_set(fresh[i].get(), 0.0);
+            }
         }
         std::copy_n(start->rows[0], n, fresh[0].get()->rows[0]);
         // Nothing can fail from here on: the new matrices take the solver's

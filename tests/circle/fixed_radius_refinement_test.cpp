@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 #include "circle_geometric_reference.h"
 #include "korfit/korfit.h"
 #include "leak_check.h"
+#include "sanitized_build.h"
 
 namespace korfit_test {
 namespace {
@@ -79,6 +82,53 @@ TEST(FixedRadiusCentreRefinement, NoisyPointsGiveTheLeastSquaresCentre) {
         EXPECT_NEAR(centre.x, expected.x, 1e-9 * c.circle.r);
         EXPECT_NEAR(centre.y, expected.y, 1e-9 * c.circle.r);
     }
+}
+
+// sum (|p - c|^2 - R^2)^2.
+double algebraicCost(const std::vector<kmath_vect>& points, double radius, const kmath_vect& c) {
+    double sum = 0.0;
+    for (const kmath_vect& p : points) {
+        const double e = (p.x - c.x) * (p.x - c.x) + (p.y - c.y) * (p.y - c.y) - radius * radius;
+        sum += e * e;
+    }
+    return sum;
+}
+
+// Hard cases: few noisy points, short arcs, a held radius off the points'
+// own, starts up to two radii away. The objective is a quartic with saddles
+// and a maximum besides its minima; the refinement never ends above the
+// start's cost and ends at the minimum that descent on the residuals
+// (Gauss-Newton with step halving, from the same start) reaches, in all but
+// a few of the runs where the two descents part at a ridge.
+TEST(FixedRadiusCentreRefinement, HardStartsEndAtTheMinimumDescentReaches) {
+    // The sanitizer build runs the first 100 cases of the same sequence.
+    constexpr int kCases = kSanitizedBuild ? 100 : 1000;
+    SeededRng rng(2105);
+    int runs = 0;
+    int above = 0;
+    int aboveStart = 0;
+    for (int k = 0; k < kCases; ++k) {
+        const double r = std::exp(rng.uniform(std::log(0.1), std::log(100.0)));
+        const Circle truth{rng.uniform(-10.0, 10.0) * r, rng.uniform(-10.0, 10.0) * r, r};
+        const int n = 3 + static_cast<int>(rng.uniform(0.0, 12.0));
+        const std::vector<kmath_vect> points =
+            noisyArc(rng, truth, n, rng.uniform(30.0, 360.0) * std::numbers::pi / 180.0, rng.uniform(0.0, 0.3) * r,
+                     rng.uniform(0.0, 6.0));
+        const double radius = r * rng.uniform(0.5, 1.5);
+        const kmath_vect start{truth.x + rng.uniform(-2.0, 2.0) * r, truth.y + rng.uniform(-2.0, 2.0) * r};
+        kmath_vect centre = kUntouched;
+        ASSERT_EQ(refine(points, start, radius, &centre), 0) << "case " << k;
+        const kmath_vect reference = referenceFixedRadiusAlgebraicCentre(points, radius, start);
+        const double cost = algebraicCost(points, radius, centre);
+        const double startCost = algebraicCost(points, radius, start);
+        const double referenceCost = algebraicCost(points, radius, reference);
+        ++runs;
+        aboveStart += cost > startCost * (1.0 + 1e-12) ? 1 : 0;
+        above += cost > referenceCost * (1.0 + 1e-9) + 1e-14 * std::pow(radius, 4) ? 1 : 0;
+    }
+    std::printf("%d runs: cost above the start's in %d, above the descent minimum in %d\n", runs, aboveStart, above);
+    EXPECT_EQ(aboveStart, 0);
+    EXPECT_LE(above * 200, runs);
 }
 
 TEST(FixedRadiusCentreRefinement, MovesAndScalesWithThePoints) {

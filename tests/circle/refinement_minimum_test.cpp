@@ -14,6 +14,7 @@
 
 #include "circle_lm_reference.h"
 #include "circle_refinement_harness.h"
+#include "sanitized_build.h"
 
 namespace korfit_test {
 namespace {
@@ -207,14 +208,21 @@ HardCase hardCase(SeededRng& rng) {
 
 // In every mode and for every start the refined rms is never above the
 // start's, and above the minimum the independent LM reaches from the same
-// start (by more than 1e-9 relative) in at most 0.5 % of the runs (3 % from
-// the corrected augmented Taubin start, see below).
+// start (by more than 1e-9 relative) in at most 0.5 % of the runs. From the
+// corrected augmented Taubin circle, often several radii off on such data,
+// descent runs a long way down a flat valley of F towards the line limit
+// (radius -> infinity) or back to a circle, and which it does hangs on
+// details of the path: the same textbook LM with Marquardt's scaling lands
+// above the identity-damped one in about 2.5 % of those runs. There the
+// refinement must do no worse than that second reference, plus 0.5 %.
 TEST(RefinementMinimum, HardRandomCasesReachTheMinimumFromEveryStart) {
-    constexpr int kCases = 2000;
+    // The sanitizer build runs the first 100 cases of the same sequence.
+    constexpr int kCases = kSanitizedBuild ? 100 : 2000;
     SeededRng rng(2103);
     struct Tally {
         int runs = 0;
-        int above = 0;
+        int above = 0;           // ours above the identity-damped reference
+        int scaledAbove = 0;     // the Marquardt-scaled reference above it
         double worst = 1.0;
     };
     Tally tally[2][5];
@@ -233,9 +241,12 @@ TEST(RefinementMinimum, HardRandomCasesReachTheMinimumFromEveryStart) {
                 SCOPED_TRACE(testing::Message() << "case " << k << ", mode " << mode << ", method " << method);
                 EXPECT_LE(r.rms, r.startRms * (1.0 + 1e-14));
                 const LmCircle lm = lmGeometricCircle(hard.points, r.start, mode == 1);
+                const LmCircle scaled = lmGeometricCircle(hard.points, r.start, mode == 1, {}, true);
+                const auto above = [&](double rms) { return rms > lm.rms * (1.0 + 1e-9) + 1e-15 * hard.radius; };
                 Tally& t = tally[mode][method];
                 ++t.runs;
-                if (r.rms > lm.rms * (1.0 + 1e-9) + 1e-15 * hard.radius) {
+                t.scaledAbove += above(scaled.rms) ? 1 : 0;
+                if (above(r.rms)) {
                     ++t.above;
                     t.worst = std::max(t.worst, r.rms / lm.rms);
                 }
@@ -245,13 +256,11 @@ TEST(RefinementMinimum, HardRandomCasesReachTheMinimumFromEveryStart) {
     for (const int32_t mode : {0, 1}) {
         for (int32_t method = 0; method < 5; ++method) {
             const Tally& t = tally[mode][method];
-            std::printf("mode %d, start %d: %d runs, rms above the reference minimum in %d (worst ratio %.4g)\n", mode,
-                        method, t.runs, t.above, t.worst);
-            // From the corrected augmented Taubin circle (start 4), often
-            // several radii off on such data, the two solvers' paths part
-            // and may end in different basins of F: measured 54 of 1999.
-            const int allowedPerMille = mode == 0 && method == 4 ? 30 : 5;
-            EXPECT_LE(t.above * 1000, t.runs * allowedPerMille) << "mode " << mode << ", start " << method;
+            std::printf("mode %d, start %d: %d runs, rms above the reference minimum in %d (worst ratio %.4g); "
+                        "the Marquardt-scaled reference in %d\n",
+                        mode, method, t.runs, t.above, t.worst, t.scaledAbove);
+            const int allowed = (method == 4 ? t.scaledAbove : 0) * 200 + t.runs;
+            EXPECT_LE(t.above * 200, allowed) << "mode " << mode << ", start " << method;
         }
     }
 }

@@ -1,7 +1,8 @@
 // The failure rows of both entries: each with its exact status, accepted 0
 // and the other fields as the fit left them (for every row here: as they
-// were, since each fails before a search has stored anything, or, for the
-// solve, the fields the fit had written), and the record still valid.
+// were, since each fails before a search has stored anything, or, where no
+// angle has a fit, pose and coefficient as they were and rms +infinity), and
+// the record still valid.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -53,10 +54,6 @@ std::vector<FailureRow> failureRows() {
     nanWeight[2] = std::nan("");
     std::vector<double> cancelling = ones;
     cancelling[0] = -8.0;  // the weights sum to 0
-    std::vector<kmath_vect> collinear;
-    for (int i = 0; i < 8; ++i) {
-        collinear.push_back({1.0 + i, 2.0 + 0.5 * i});
-    }
     const std::vector<kmath_vect> square = {{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}};
     return {
         {"iterations 0", Entry::Unweighted, good, {}, 0, kmath_errIterationCount, true},
@@ -78,14 +75,14 @@ std::vector<FailureRow> failureRows() {
         {"weights summing to 0", Entry::Weighted, good, cancelling, 1, kmath_errDegenerate, true},
         {"all weights 0", Entry::Weighted, good, std::vector<double>(good.size(), 0.0), 1, kmath_errDegenerate,
          true},
-        // Two points leave three coefficients undetermined at every angle.
+        // Two points leave three coefficients undetermined at every angle:
+        // no evaluated angle has a fit, and the first solve's status is the
+        // fit's.
         {"two points", Entry::Unweighted, {{0.0, 0.0}, {1.0, 1.0}}, {}, 1, kmath_errMatrixSingular, false},
-        // The start with the axis along the line sees every point at the
-        // same x: the solve refuses it and ends the fit, although the start
-        // across the line fits the line exactly (coefficient 0).
-        {"collinear points", Entry::Unweighted, collinear, {}, 1, kmath_errMatrixSingular, false},
-        {"collinear points, weighted", Entry::Weighted, collinear, std::vector<double>(8, 2.0), 10,
+        {"two points, weighted, 10 passes", Entry::Weighted, {{0.0, 0.0}, {3.0, -1.0}}, {2.0, 0.5}, 10,
          kmath_errMatrixSingular, false},
+        {"two distinct points, each twice", Entry::Unweighted, {{0.0, 0.0}, {1.0, 2.0}, {0.0, 0.0}, {1.0, 2.0}}, {},
+         3, kmath_errMatrixSingular, false},
     };
 }
 
@@ -117,20 +114,17 @@ TEST(ParabolaFailure, EveryRowGivesItsStatusAndAcceptedZero) {
     }
 }
 
-TEST(ParabolaFailure, AFailedSolveLeavesWhatTheFirstStartStored) {
-    // The collinear row: the start across the line stores its exact fit (rms
-    // 0, coefficient 0), the start along it fails before storing anything.
-    std::vector<kmath_vect> collinear;
-    for (int i = 0; i < 8; ++i) {
-        collinear.push_back({1.0 + i, 2.0 + 0.5 * i});
-    }
+TEST(ParabolaFailure, NoAngleWithAFitLeavesThePoseAndGivesAnInfiniteRms) {
+    // Every evaluation of both starts fails its solve: nothing is stored but
+    // the search's residual, +infinity.
     kmath_parabolaFitResult result = primedResult();
-    PointVector points(collinear);
+    const kmath_parabolaFitResult before = result;
+    PointVector points(std::vector<kmath_vect>{{0.0, 0.0}, {1.0, 1.0}});
     const kmath_parabolaFitParams params = parabolaParams();
     EXPECT_EQ(kmath_parabolaFitVector(points.get(), &params, &result), kmath_errMatrixSingular);
     EXPECT_EQ(result.accepted, 0);
-    EXPECT_LT(result.rms, 1e-14);
-    EXPECT_LT(std::fabs(result.parabola.coefficient), 1e-14);
+    EXPECT_EQ(result.rms, kParabolaInf);
+    EXPECT_TRUE(sameBytes(result.parabola, before.parabola));
 }
 
 TEST(ParabolaFailure, NullArgumentsAreRefusedWithoutTouchingTheRecord) {

@@ -3,7 +3,9 @@
 // on its residuals, written the textbook way (Madsen, Nielsen and Tingleff,
 // "Methods for non-linear least squares problems", 2004, algorithm 3.16):
 // damping mu * I added to J^T J, mu starting at 1e-3 max diag(J^T J),
-// Nielsen's update, LDLT solves with Eigen. It shares nothing with the
+// Nielsen's update, LDLT solves with Eigen; or, with `marquardtScaling`,
+// damping mu D with D the running maximum of diag(J^T J) (Marquardt's
+// scaling, as in MINPACK), mu starting at 1e-3. It shares nothing with the
 // library's solver but the cost. It works about the points' mean in units of
 // their spread, and runs until the step or the gradient vanish to rounding
 // (or 2000 iterations), so it ends at the minimum of F that descent from the
@@ -37,7 +39,7 @@ struct LmCircle {
 // The LM minimum of F from `start` over (c, r), or over c with r = start.r
 // when `fixedRadius`. Empty weights mean 1.
 inline LmCircle lmGeometricCircle(const std::vector<kmath_vect>& points, const Circle& start, bool fixedRadius = false,
-                                  const std::vector<double>& weights = {}) {
+                                  const std::vector<double>& weights = {}, bool marquardtScaling = false) {
     const auto m = static_cast<Eigen::Index>(points.size());
     double mx = 0.0;
     double my = 0.0;
@@ -95,14 +97,15 @@ inline LmCircle lmGeometricCircle(const std::vector<kmath_vect>& points, const C
     residuals(theta, e, &j);
     Eigen::MatrixXd a = j.transpose() * j;
     Eigen::VectorXd g = j.transpose() * e;
-    double mu = 1e-3 * a.diagonal().maxCoeff();
+    Eigen::VectorXd scaling = marquardtScaling ? Eigen::VectorXd(a.diagonal()) : Eigen::VectorXd::Ones(n);
+    double mu = marquardtScaling ? 1e-3 : 1e-3 * a.diagonal().maxCoeff();
     double nu = 2.0;
     int iteration = 0;
     for (; iteration < 2000; ++iteration) {
         if (g.lpNorm<Eigen::Infinity>() <= 1e-17 * (1.0 + e.norm())) {
             break;
         }
-        const Eigen::MatrixXd damped = a + mu * Eigen::MatrixXd::Identity(n, n);
+        const Eigen::MatrixXd damped = a + Eigen::MatrixXd((mu * scaling).asDiagonal());
         const Eigen::VectorXd h = damped.ldlt().solve(-g);
         if (h.norm() <= 1e-16 * (theta.norm() + 1e-16)) {
             break;
@@ -110,12 +113,15 @@ inline LmCircle lmGeometricCircle(const std::vector<kmath_vect>& points, const C
         const Eigen::VectorXd trial = theta + h;
         Eigen::VectorXd trialE;
         residuals(trial, trialE, nullptr);
-        const double gain = (e.squaredNorm() - trialE.squaredNorm()) / (h.dot(mu * h - g));
+        const double gain = (e.squaredNorm() - trialE.squaredNorm()) / (h.dot(mu * scaling.cwiseProduct(h) - g));
         if (std::isfinite(gain) && gain > 0.0) {
             theta = trial;
             residuals(theta, e, &j);
             a = j.transpose() * j;
             g = j.transpose() * e;
+            if (marquardtScaling) {
+                scaling = scaling.cwiseMax(a.diagonal());
+            }
             mu *= std::max(1.0 / 3.0, 1.0 - std::pow(2.0 * gain - 1.0, 3));
             nu = 2.0;
         } else {

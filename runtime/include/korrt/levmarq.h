@@ -116,7 +116,9 @@ typedef kStatus (*kmath_levmarqSystem)(void* context, const kmath_nmmatrix* para
  * f(parameters) as last computed by the system callback: writes the
  * Jacobian J (m x n, J[i][j] = d f_i / d p_j), jtv = J^T values (1 x n) and
  * jtj = J^T J (n x n). The solver steps with jtv and jtj; J is for the
- * caller's own use. context is the solver; data is the pointer given to setSys.
+ * caller's own use: its entries are unspecified until the callback writes
+ * them, and a callback that has no use for J may leave it alone. context is
+ * the solver; data is the pointer given to setSys.
  */
 typedef kStatus (*kmath_levmarqJacobian)(void* context, const kmath_nmmatrix* parameters,
                                          const kmath_nmmatrix* values, kmath_nmmatrix* jacobian,

@@ -42,6 +42,14 @@ kmath_nmmatrix* matrixAt(kmath_levmarqsolve* s, int index) {
 constexpr int kMatrixCount = 8;
 constexpr int kJacobianIndex = 2;  // jacobianJ_ in matrixAt's order
 
+// Rows of the Jacobian block: m, or 0 where m x n entries would exceed the
+// matrix limit. The solver steps with J^T f and J^T J alone, so a system of
+// more equations than one matrix can hold stays solvable for a callback that
+// forms those two directly (one equation per data point, millions of points).
+int32_t jacobianRows(int32_t m, int32_t n) {
+    return korrt::dense::checkShape(m, n) < 0 ? 0 : m;
+}
+
 void resetToDefaults(kmath_levmarqsolve* s) {
     *s = kmath_levmarqsolve{};
     s->gradientTolerance = kmath_levmarqDefaultGradientTolerance;
@@ -169,7 +177,7 @@ private:
         if (status < 0) {
             return status;
         }
-        if (!hasShape(s_->jacobianJ_, m_, n_) || !hasShape(s_->jtv_, 1, n_) || !hasShape(s_->jtj_, n_, n_) ||
+        if (!hasShape(s_->jacobianJ_, jacobianRows(m_, n_), n_) || !hasShape(s_->jtv_, 1, n_) || !hasShape(s_->jtj_, n_, n_) ||
             !hasShape(s_->values_, 1, m_) || !hasShape(s_->estimate, 1, n_)) {
             return kmath_errMatrixDimensions;
         }
@@ -474,7 +482,8 @@ KORRT_API kStatus kmath_levmarqsolve_setSys(kmath_levmarqsolve* solver, kmath_le
     if (n < 1 || m < 1 || n > kmath_nmmatrix_maxEntries || m > kmath_nmmatrix_maxEntries) {
         return ksys_errBadCount;
     }
-    const int32_t shapes[kMatrixCount][2] = {{1, n}, {1, m}, {m, n}, {1, n}, {n, n}, {1, n}, {1, m}, {2 * n + 4, n}};
+    const int32_t shapes[kMatrixCount][2] = {{1, n}, {1, m}, {jacobianRows(m, n), n}, {1, n},
+                                             {n, n}, {1, n}, {1, m}, {2 * n + 4, n}};
     for (const auto& shape : shapes) {
         const kStatus status = korrt::dense::checkShape(shape[0], shape[1]);
         if (status < 0) {
@@ -525,7 +534,7 @@ KORRT_API kStatus kmath_levmarqsolve_minimize(kmath_levmarqsolve* solver, double
     const int32_t n = solver->parameterCount_;
     const int32_t m = solver->equationCount_;
     if (!hasShape(solver->estimate, 1, n) || !hasShape(solver->values_, 1, m) ||
-        !hasShape(solver->jacobianJ_, m, n) || !hasShape(solver->jtv_, 1, n) || !hasShape(solver->jtj_, n, n) ||
+        !hasShape(solver->jacobianJ_, jacobianRows(m, n), n) || !hasShape(solver->jtv_, 1, n) || !hasShape(solver->jtj_, n, n) ||
         !hasShape(solver->trial_, 1, n) || !hasShape(solver->trialValues_, 1, m) ||
         !hasShape(solver->work_, 2 * n + 4, n)) {
         return kmath_errMatrixDimensions;

@@ -117,8 +117,11 @@ typedef kStatus (*kmath_levmarqSystem)(void* context, const kmath_nmmatrix* para
  * Jacobian J (m x n, J[i][j] = d f_i / d p_j), jtv = J^T values (1 x n) and
  * jtj = J^T J (n x n). The solver steps with jtv and jtj; J is for the
  * caller's own use: its entries are unspecified until the callback writes
- * them, and a callback that has no use for J may leave it alone. context is
- * the solver; data is the pointer given to setSys.
+ * them, and a callback that has no use for J may leave it alone. Where m x n
+ * entries would exceed kmath_nmmatrix_maxEntries, J is 0 x n instead (the
+ * callback must then form jtv and jtj without it), so that a system of one
+ * equation per data point stays solvable for many millions of points.
+ * context is the solver; data is the pointer given to setSys.
  */
 typedef kStatus (*kmath_levmarqJacobian)(void* context, const kmath_nmmatrix* parameters,
                                          const kmath_nmmatrix* values, kmath_nmmatrix* jacobian,

@@ -10,14 +10,6 @@
 namespace korform {
 namespace {
 
-// The weighted Gauss-Newton steps stop after this many, or when a step no
-// longer lowers the cost.
-constexpr int32_t kMostGaussNewtonSteps = 100;
-// A step is halved at most this often until it lowers the cost.
-constexpr int32_t kMostHalvings = 40;
-// A step this small relative to the profile's extent ends the iteration.
-constexpr double kNegligibleStep = 4.0 * kEpsilon;
-
 // The normal matrix J^T W J (symmetric, six entries) and J^T W e of the
 // residuals e_i = |p_i - c| - r with J_i = -(u_x, u_y, 1).
 struct NormalEquations {
@@ -109,70 +101,20 @@ kStatus algebraicCentre(const kstd_vector_kmath_vect* rel, kmath_vect* centre) {
     return scope.finish(0);
 }
 
-kStatus weightedLeastSquaresCircle(const kmath_vect* rel, const double* weights, int32_t count, double extent,
+kStatus weightedLeastSquaresCircle(const kmath_vect* rel, const double* weights, int32_t count,
                                    CircleReference* out) {
     kmath_circleFitParams params;
     kmath_circleFitParams_init(&params);
+    params.refine = 1;
     korfit::CleanupScope<1> scope;
     kmath_circleFitResult fit;
     KORFIT_TRY(scope, kmath_circleFitResult_construct(&fit));
     scope.add<kmath_circleFitResult_destruct>(0, kmath_cleanupAlways, &fit);
     KORFIT_TRY(scope, kmath_circleFitWeighted(rel, count, weights, &params, &fit));
-    kmath_vect c = fit.center;
-    double r = fit.radius;
-    int32_t steps = 0;
-    NormalEquations n = normalEquations(rel, weights, count, c, r);
-    while (steps < kMostGaussNewtonSteps) {
-        double inverse[9];
-        if (!invert(n, inverse)) {
-            break;
-        }
-        const double dx = -(inverse[0] * n.gx + inverse[1] * n.gy + inverse[2] * n.gr);
-        const double dy = -(inverse[3] * n.gx + inverse[4] * n.gy + inverse[5] * n.gr);
-        const double dr = -(inverse[6] * n.gx + inverse[7] * n.gy + inverse[8] * n.gr);
-        // The full step, or the first of its halves that lowers the cost.
-        double share = 1.0;
-        NormalEquations trial;
-        kmath_vect trialCentre{};
-        double trialRadius = 0.0;
-        bool lowered = false;
-        for (int32_t halving = 0; halving <= kMostHalvings; ++halving) {
-            trialCentre = kmath_vect{c.x + share * dx, c.y + share * dy};
-            trialRadius = r + share * dr;
-            trial = normalEquations(rel, weights, count, trialCentre, trialRadius);
-            lowered = trial.cost < n.cost;
-            if (lowered) {
-                break;
-            }
-            share *= 0.5;
-        }
-        if (!lowered) {
-            break;
-        }
-        c = trialCentre;
-        r = trialRadius;
-        n = trial;
-        ++steps;
-        if (share * (std::fabs(dx) + std::fabs(dy) + std::fabs(dr)) <= kNegligibleStep * (extent + std::fabs(r))) {
-            break;
-        }
-    }
-    // For the final centre the best radius is the weighted mean distance
-    // (the cost's minimum in r), so the circle lies between the nearest and
-    // the farthest point even where the steps stopped short.
-    double distanceSum = 0.0;
-    double weightSum = 0.0;
-    for (int32_t i = 0; i < count; ++i) {
-        if (weights[i] > 0.0) {
-            distanceSum += weights[i] * distance(rel[i], c);
-            weightSum += weights[i];
-        }
-    }
-    r = distanceSum / weightSum;
-    out->centre = c;
-    out->radius = r;
+    out->centre = fit.center;
+    out->radius = fit.radius;
     out->contacts = CircleContacts{};
-    out->iterations = steps;
+    out->iterations = 0;
     return scope.finish(0);
 }
 

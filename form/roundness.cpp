@@ -25,7 +25,7 @@ kStatus runReference(int32_t reference, const kstd_vector_kmath_vect* relVector,
     }
     if (reference == kform_lsci) {
         return weights == nullptr ? leastSquaresCircle(relVector, out)
-                                  : weightedLeastSquaresCircle(rel, weights, count, box.extent * box.unit, out);
+                                  : weightedLeastSquaresCircle(rel, weights, count, out);
     }
     if (reference == kform_mcci) {
         return circumscribedCircle(rel, count, 0.125 * tol, out);

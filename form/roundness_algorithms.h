@@ -20,9 +20,9 @@ struct CircleReference {
 // Least-squares circle of the fit library (kmath_circleFitVector with refine).
 kStatus leastSquaresCircle(const kstd_vector_kmath_vect* rel, CircleReference* out);
 
-// Weighted least-squares circle: the fit library's weighted algebraic circle,
-// then Gauss-Newton steps on the weighted geometric cost.
-kStatus weightedLeastSquaresCircle(const kmath_vect* rel, const double* weights, int32_t count, double extent,
+// Weighted least-squares circle: the fit library's weighted circle with its
+// geometric refinement of sum w (|p - c| - r)^2.
+kStatus weightedLeastSquaresCircle(const kmath_vect* rel, const double* weights, int32_t count,
                                    CircleReference* out);
 
 // Covariance of (centre.x, centre.y, radius): s^2 (J^T W J)^-1 with

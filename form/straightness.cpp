@@ -43,6 +43,19 @@ Deviations deviations(const kmath_vect* rel, int32_t count, double c, double s, 
     return out;
 }
 
+// Both references point the way the profile runs, from its first point
+// to its last, so that STRp and STRv keep their meaning between them and
+// under any rotation of the data. A profile that ends where it starts
+// along the line points its x component positive, or on a tie its y.
+bool runsBackwards(const kmath_vect* rel, int32_t count, double c, double s) {
+    const kmath_vect run = minus(rel[count - 1], rel[0]);
+    const double along = c * run.x + s * run.y;
+    if (along != 0.0) {
+        return along < 0.0;
+    }
+    return c < 0.0 || (c == 0.0 && s < 0.0);
+}
+
 kStatus evaluate(const kmath_vect* points, int32_t count, int32_t reference, kform_straightnessResult* result) {
     KORFIT_CHECK(kform_straightnessResult_reset(result));
     ProfileBox box;
@@ -69,11 +82,17 @@ kStatus evaluate(const kmath_vect* points, int32_t count, int32_t reference, kfo
     double s = 0.0;
     KORFIT_TRY(scope, kmath_shapeFLine_getCosine(&fit.line, &c));
     KORFIT_TRY(scope, kmath_shapeFLine_getSine(&fit.line, &s));
+    double dFit = fit.line.distance;
+    if (runsBackwards(rel, count, c, s)) {
+        c = -c;
+        s = -s;
+        dFit = -dFit;
+    }
     // The deviations in the scaled coordinates, then back to the caller's
     // units (an exact scaling).
     const double length = 1.0 / box.unit;
-    const Deviations scaled = deviations(rel, count, c, s, fit.line.distance);
-    const double dRel = fit.line.distance * length;
+    const Deviations scaled = deviations(rel, count, c, s, dFit);
+    const double dRel = dFit * length;
     Deviations dev = scaled;
     dev.high *= length;
     dev.low *= length;

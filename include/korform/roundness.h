@@ -106,7 +106,7 @@ typedef struct kform_roundnessResult {
     double uRadius;           /**< LSCI: standard uncertainty of radius (others 0) */
     double covariance[9];     /**< LSCI: covariance of (center.x, center.y, radius), row-major (others 0) */
     int32_t pointCount;       /**< the number of points evaluated (with weights: of positive weight) */
-    int32_t iterations;       /**< work done: exchanges (MZCI), ascent steps (MICI), circle updates (MCCI), Gauss-Newton steps (weighted LSCI; 0 unweighted) */
+    int32_t iterations;       /**< work done: exchanges (MZCI), ascent steps (MICI), circle updates (MCCI); 0 for LSCI */
 } kform_roundnessResult;
 
 /** Writes the defaults (reference kform_lsci). Returns 0; ksys_errNullPointer for a null record. */
@@ -227,9 +227,10 @@ KORFORM_API kStatus kform_roundnessFit(const kmath_vect* points, int32_t count, 
  * weight by one factor changes nothing. Points of weight 0 take no part
  * (pointCount counts the others).
  *
- * The start is the weighted algebraic circle of the fit library
- * (kmath_circleFitWeighted); Gauss-Newton steps on the weighted geometric
- * cost follow, each one O(N) pass, while they lower the cost (at most 100).
+ * The circle is the fit library's weighted fit with its geometric
+ * refinement (kmath_circleFitWeighted with refine: a weighted algebraic
+ * start, then the solver's steps on sum w_i (|p_i - c| - r)^2, O(N) per
+ * step); iterations is 0, as for the unweighted circle.
  * The covariance is s^2 (J^T W J)^-1 with s^2 = sum w_i e_i^2 / (n - 3), n
  * the points of positive weight; RONq is sqrt(sum w_i e_i^2 / sum w_i);
  * RONt, RONp, RONv cover the points of positive weight.

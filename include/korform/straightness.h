@@ -8,9 +8,18 @@
  *               two parallel lines that holds every point
  *
  * The line is c*y - s*x = d for the unit direction (c, s) and the signed
- * distance d (as the fit library's kmath_shapeFLine holds it). The deviation
- * of a point is e_i = c*y_i - s*x_i - d: its signed distance from the line,
- * positive on the side the normal (-s, c) points to. Then
+ * distance d (as the fit library's kmath_shapeFLine holds it). Both
+ * references take the same orientation: (c, s) points the way the profile
+ * runs, from its first point to its last (the last point's position along
+ * the line is above the first's). Only when the two lie at the same
+ * position along the line (a profile that ends where it started) does the
+ * direction fall back to c > 0, or c = 0 and s > 0. The deviation of a
+ * point is e_i = c*y_i - s*x_i - d: its signed distance from the line,
+ * positive on the side the normal (-s, c) points to, which is the left of
+ * the direction of travel (for a profile run along +x: above the line).
+ * Reversing the order of the points thus turns the line by pi and swaps
+ * STRp and STRv; rotating, translating or scaling the data changes neither
+ * their meaning nor (beyond the scale) their values. Then
  *
  *   STRt = max e_i - min e_i   peak-to-valley (= STRp + STRv)
  *   STRp = max e_i             highest peak, >= 0
@@ -62,7 +71,7 @@ typedef struct kform_straightnessParams {
 typedef struct kform_straightnessResult {
     int32_t reference;       /**< the reference these figures belong to */
     kmath_shapeFLine line;   /**< the reference line, c*y - s*x = d (default: the x axis) */
-    double angle;            /**< the direction angle of (c, s), radians in (-pi, pi] */
+    double angle;            /**< the direction angle of (c, s), first point towards last, radians in (-pi, pi] */
     double offset;           /**< d, the signed distance of the line from the origin */
     double strt;             /**< STRt = STRp + STRv */
     double strp;             /**< STRp = max e_i */

@@ -155,11 +155,14 @@ The straightness of a profile against a reference line.
 
 Returns a StraightnessFit: reference, direction (c, s) and offset d of the line
 c*y - s*x = d, angle (of the direction, radians in (-pi, pi]), strt (STRt), strp,
-strv, strq (the deepest peak and valley on the normal's side and the other,
-and the RMS of the deviations), contacts and contact_sides (the points on the
+strv, strq (the highest peak on the normal's side and the deepest valley on the
+other, and the RMS of the deviations), contacts and contact_sides (the points on the
 minimum zone's two lines, in order along the line; none for 'ls'), u_angle,
 u_offset and covariance (the standard uncertainties and the 2 x 2 covariance of
-(angle, offset), 'ls' only; 0 otherwise) and point_count.
+(angle, offset), 'ls' only; 0 otherwise) and point_count. Both references
+point the way the profile runs, from its first point towards its last (x
+positive, then y positive, when the two lie at one position along the line),
+so the normal (-s, c) is on the left of the direction of travel.
 
 Raises FitError: kform_errTooFewPoints (fewer than 3 points for 'ls', 2 for
 'mz'), kform_errNonFinite, kform_errCoincident, kform_errOutOfRange,

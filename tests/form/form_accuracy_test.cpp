@@ -151,8 +151,9 @@ TEST(FormAccuracy, StraightnessOfAProfileWithKnownZone) {
         ASSERT_EQ(mz.contactCount, 3);
         kform_straightnessResult ls;
         ASSERT_EQ(korform_test::straightness(points, kform_lsli, &ls), 0);
-        const double direction = std::fmod(ls.angle - c.angle + 2.5 * kPi, kPi) - 0.5 * kPi;
-        EXPECT_NEAR(direction, 0.0, tol / c.radius);
+        // Both lines point the way the profile runs, the angle it was placed at.
+        EXPECT_NEAR(std::remainder(ls.angle - c.angle, 2.0 * kPi), 0.0, tol / c.radius);
+        EXPECT_NEAR(std::remainder(mz.angle - c.angle, 2.0 * kPi), 0.0, tol / c.radius);
         EXPECT_NEAR(ls.strt, 2.0 * c.form, 4.0 * tol);
     }
 }

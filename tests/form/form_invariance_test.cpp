@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <set>
 #include <utility>
 
@@ -90,7 +91,11 @@ TEST(FormInvariance, StraightnessFiguresFollowThePlacement) {
             const double tol = tolerance(place, 6.0);
             EXPECT_NEAR(r.strt, place.scale * b.strt, tol);
             EXPECT_NEAR(r.strq, place.scale * b.strq, tol);
-            EXPECT_NEAR(std::fabs(std::sin(r.angle - b.angle - place.angle)), 0.0, tol / (place.scale * 6.0));
+            EXPECT_NEAR(r.strp, place.scale * b.strp, tol);
+            EXPECT_NEAR(r.strv, place.scale * b.strv, tol);
+            // Turned with the data, not by pi: the line keeps the profile's direction of travel.
+            EXPECT_NEAR(std::remainder(r.angle - b.angle - place.angle, 2.0 * std::numbers::pi), 0.0,
+                        tol / (place.scale * 6.0));
             if (reference == kform_mzli) {
                 ASSERT_EQ(r.contactCount, 3);
                 EXPECT_EQ(r.contacts[1], b.contacts[1]);

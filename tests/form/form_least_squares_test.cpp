@@ -99,7 +99,7 @@ TEST(FormLeastSquares, WeightedCircleAgreesWithWeightedGaussNewton) {
         const Eigen::Matrix3d cov = referenceCovariance(points, weights, ref);
         EXPECT_NEAR(r.covariance[0], cov(0, 0), 1e-6 * cov(0, 0));
         EXPECT_NEAR(r.covariance[8], cov(2, 2), 1e-6 * cov(2, 2));
-        EXPECT_GE(r.iterations, 1);
+        EXPECT_EQ(r.iterations, 0);
 
         // Relative weights: scaling every weight changes nothing.
         std::vector<double> scaled = weights;
@@ -112,6 +112,48 @@ TEST(FormLeastSquares, WeightedCircleAgreesWithWeightedGaussNewton) {
         EXPECT_NEAR(s.radius, r.radius, tol);
         EXPECT_NEAR(s.uRadius, r.uRadius, 1e-6 * r.uRadius);
         EXPECT_NEAR(s.ronq, r.ronq, 1e-9 * r.ronq + tol);
+    }
+}
+
+// Where the weighted algebraic start lies far from the geometric minimum:
+// short noisy arcs, weights over six decades, and a heavy weight on an
+// outlying point. The circle must still be the minimum of sum w e^2.
+TEST(FormLeastSquares, WeightedCircleReachesTheMinimumFromAFarStart) {
+    struct HardCase {
+        const char* name;
+        ArcCase arc;
+        int heavy;  // index of a point moved outwards and weighted 1e3, or -1
+    };
+    const HardCase cases[] = {
+        {"short_noisy", {"", 25, 0.6, 5e-2, {2.0, -1.0, 10.0}}, -1},
+        {"third_far", {"", 50, 2.0, 1e-2, {1e8, -1e8, 3.0}}, -1},
+        {"half_heavy_outlier", {"", 40, std::numbers::pi, 1e-3, {0.0, 5.0, 2.0}}, 7},
+        {"sixth_tiny", {"", 30, 1.0, 1e-8, {1e-3, 0.0, 1e-5}}, 12},
+    };
+    SeededRng rng(2027);
+    for (const HardCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto points = korfit_test::noisyArc(rng, c.arc.circle, c.arc.n, c.arc.span, c.arc.sigma);
+        std::vector<double> weights;
+        for (int i = 0; i < c.arc.n; ++i) {
+            weights.push_back(std::pow(10.0, rng.uniform(-3.0, 3.0)));
+        }
+        if (c.heavy >= 0) {
+            const double dx = points[c.heavy].x - c.arc.circle.x, dy = points[c.heavy].y - c.arc.circle.y;
+            const double grow = 1.0 + 0.05;
+            points[c.heavy] = {c.arc.circle.x + grow * dx, c.arc.circle.y + grow * dy};
+            weights[c.heavy] = 1e3;
+        }
+        const Circle ref = korfit_test::referenceGeometricCircle(points, c.arc.circle, false, weights);
+        kform_roundnessParams params{kform_lsci};
+        kform_roundnessResult r;
+        kform_roundnessResult_construct(&r);
+        ASSERT_EQ(kform_roundnessFitWeighted(points.data(), weights.data(), c.arc.n, &params, &r), 0);
+        const double tol = 1e-9 * c.arc.circle.r + 1e-6 * c.arc.sigma +
+                           1e-15 * (std::fabs(c.arc.circle.x) + std::fabs(c.arc.circle.y));
+        EXPECT_NEAR(r.center.x, ref.x, tol);
+        EXPECT_NEAR(r.center.y, ref.y, tol);
+        EXPECT_NEAR(r.radius, ref.r, tol);
     }
 }
 

@@ -28,15 +28,17 @@ CHILD = textwrap.dedent("""
     import korfit
 
     generator = np.random.default_rng(5)
-    # 150 points: the circle search looks for signals once per first point of
-    # its triples, about every 0.1 s here (the whole search takes seconds)
-    ring = generator.normal(0.0, 1.0, (150, 2))
+    # Sizes at which each search runs for seconds even on a fast machine (the
+    # circle search of 400 points about 5 s, the line windows of 40000 points
+    # about 10 s), so that the signal always arrives while the fit runs; both
+    # look for signals many times a second.
+    ring = generator.normal(0.0, 1.0, (400, 2))
     ring /= np.linalg.norm(ring, axis=1)[:, None]
-    line = np.column_stack([np.linspace(0.0, 1.0, 6000), generator.normal(0.0, 0.01, 6000)])
+    line = np.column_stack([np.linspace(0.0, 1.0, 40000), generator.normal(0.0, 0.01, 40000)])
     calls = {
         "line": lambda: korfit.fit_line(line, ignore=5),
         "circle": lambda: korfit.fit_circle(ring, ignore=3),
-        "fit_many": lambda: korfit.fit_many("circle", np.tile(ring, (4, 1)), [0, 150, 300, 450, 600],
+        "fit_many": lambda: korfit.fit_many("circle", np.tile(ring, (4, 1)), [0, 400, 800, 1200, 1600],
                                             threads=2, ignore=3),
     }
     call = calls[sys.argv[1]]
@@ -97,9 +99,9 @@ def count_while(action):
 
 
 def test_another_python_thread_runs_during_a_fit():
-    ring = np.random.default_rng(6).normal(0.0, 1.0, (60, 2))
+    ring = np.random.default_rng(6).normal(0.0, 1.0, (150, 2))
     ring /= np.linalg.norm(ring, axis=1)[:, None]
-    fit = lambda: korfit.fit_circle(ring, ignore=2)  # noqa: E731  (about 0.1 s: every triple of 60 points)
+    fit = lambda: korfit.fit_circle(ring, ignore=2)  # noqa: E731  (a few tenths of a second: every triple of 150 points)
     during, elapsed = count_while(fit)
     idle, _ = count_while(lambda: time.sleep(elapsed))
     print(f"counter during a {elapsed * 1e3:.0f} ms fit: {during}, during as long a sleep: {idle}")

@@ -42,6 +42,14 @@ struct ProfileBox {
 kStatus measureProfile(const kmath_vect* points, const double* weights, int32_t count, int32_t least,
                        ProfileBox* box);
 
+// The points in the profile's own coordinates, (p - origin) * unit, into
+// rel (count entries).
+inline void toProfileFrame(const kmath_vect* points, int32_t count, const ProfileBox& box, kmath_vect* rel) {
+    for (int32_t i = 0; i < count; ++i) {
+        rel[i] = kmath_vect{(points[i].x - box.origin.x) * box.unit, (points[i].y - box.origin.y) * box.unit};
+    }
+}
+
 // True when every point lies within `tol` of the line through the two
 // extreme points along the box's longer side (count >= 1).
 bool allCollinear(const kmath_vect* rel, int32_t count, double tol);

@@ -67,10 +67,7 @@ kStatus evaluate(const kmath_vect* points, int32_t count, int32_t reference, kfo
     scope.add<kstd_vector_kmath_vect_destruct>(0, kmath_cleanupAlways, &relVector);
     kmath_vect* rel = nullptr;
     KORFIT_TRY(scope, kstd_vector_kmath_vect_getBegin(&relVector, &rel));
-    for (int32_t i = 0; i < count; ++i) {
-        const kmath_vect q = minus(points[i], box.origin);
-        rel[i] = kmath_vect{q.x * box.unit, q.y * box.unit};
-    }
+    toProfileFrame(points, count, box, rel);
     kmath_lineFitParams params;
     kmath_lineFitParams_init(&params);
     params.mode = reference == kform_mzli ? 1 : 0;

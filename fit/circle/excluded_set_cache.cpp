@@ -23,8 +23,11 @@ uint32_t hashOf(const int32_t* indices, int32_t k) {
 }  // namespace
 
 int32_t ExcludedSetCache::slotCountFor(int32_t k, int64_t expectedSets) {
-    const int64_t most = kMaxTableEntries / (k + 1);
-    int64_t slots = kMinSlots;
+    // Power-of-two slot counts within the cap. For a k so large that even
+    // kMinSlots would pass it: one slot, which never records (the table
+    // fills to half its slots at most), so every window is scored.
+    const int64_t most = kMaxTableEntries / (int64_t{k} + 1);
+    int64_t slots = most >= kMinSlots ? kMinSlots : 1;
     while (slots < 2 * expectedSets && slots * 2 <= most) {
         slots *= 2;
     }

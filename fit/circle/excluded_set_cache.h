@@ -23,7 +23,7 @@ public:
     kStatus construct(CleanupScope<Capacity>& scope, int32_t ordinal, int32_t k, int64_t expectedSets) {
         k_ = k;
         slots_ = slotCountFor(k, expectedSets);
-        KORFIT_CHECK(kstd_vector32_construct(&table_, slots_ * (k + 1)));
+        KORFIT_CHECK(kstd_vector32_construct(&table_, static_cast<int32_t>(int64_t{slots_} * (k + 1))));
         scope.template add<kstd_vector32_destruct>(ordinal, kmath_cleanupAlways, &table_);
         return kstd_vector32_getBegin(&table_, &begin_);
     }

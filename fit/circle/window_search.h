@@ -49,6 +49,9 @@ namespace korfit::circle {
 // The searches poll for cancellation at least this often (in triples tried),
 // besides once per pass of their outer loop.
 constexpr int64_t kTriplesPerPoll = int64_t{1} << 16;
+// Below this many points n (n - 1) (n - 2) fits int64; from here on the
+// triple count exceeds the table's sizing bound anyway.
+constexpr int64_t kExactTripleCountBelow = 20000;
 // A window stops being scored once its RMS exceeds the best RMS by this
 // relative margin (plus this fraction of its radius): far above the rounding
 // of sums taken in another order, far below any real difference.
@@ -89,9 +92,16 @@ public:
         scope.template add<kstd_vector32_destruct>(ordinal, kmath_cleanupAlways, &marks_);
         KORFIT_CHECK(kstd_vector32_construct(&keyScratch_, k_));
         scope.template add<kstd_vector32_destruct>(ordinal + 1, kmath_cleanupAlways, &keyScratch_);
+        // The table is sized for the windows the search may score, at most
+        // k + 1 per triple. Both counts saturate: n (n - 1) (n - 2) leaves
+        // int64 beyond about two million points, and the table's own cap lies
+        // far below kMostExpectedWindows.
+        constexpr int64_t kMostExpectedWindows = int64_t{1} << 40;
         const auto n = static_cast<int64_t>(n_);
-        const int64_t triples = n * (n - 1) * (n - 2) / 6;
-        KORFIT_CHECK(cache_.construct(scope, ordinal + 2, k_, std::min<int64_t>(triples, int64_t{1} << 40) * (k_ + 1)));
+        const int64_t triples = n < kExactTripleCountBelow ? n * (n - 1) * (n - 2) / 6 : kMostExpectedWindows;
+        const int64_t windowsPerTriple = int64_t{k_} + 1;
+        const int64_t expectedWindows = std::min(triples, kMostExpectedWindows / windowsPerTriple) * windowsPerTriple;
+        KORFIT_CHECK(cache_.construct(scope, ordinal + 2, k_, expectedWindows));
         KORFIT_CHECK(kstd_vector32_getBegin(&marks_, &marksBegin_));
         return kstd_vector32_getBegin(&keyScratch_, &keyBegin_);
     }

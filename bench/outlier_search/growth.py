@@ -7,7 +7,7 @@ Usage:
 
 Naming convention: a benchmark is named FAMILY/ARG/.../N, its last argument
 being the point count N (for example BM_LineExclusion/3/1000 or
-BM_CircleSearch/1000). Everything before the last argument is the family,
+BM_CircleSearch/1000), or named like BM_EllipseExclusion/k:2/N:1000. Everything before the last argument is the family,
 so each k has a family of its own. Suffixes that Google Benchmark appends
 (/real_time, /min_time:..., /iterations:..., /repeats:...) are ignored. With
 repetitions the median aggregate is used when present, else the mean of the
@@ -34,9 +34,11 @@ _SUFFIX = re.compile(r"^(real_time|process_time|manual_time|min_time:.*|min_warm
 def split_name(name):
     """(family, N) of a run name, or None when its last argument is no integer."""
     parts = [p for p in name.split("/") if not _SUFFIX.match(p)]
-    if len(parts) < 2 or not re.fullmatch(r"\d+", parts[-1]):
+    # A named argument (N:1000, from ArgNames) counts as its value.
+    last = re.fullmatch(r"(?:[A-Za-z_]\w*:)?(\d+)", parts[-1]) if len(parts) >= 2 else None
+    if last is None:
         return None
-    return "/".join(parts[:-1]), int(parts[-1])
+    return "/".join(parts[:-1]), int(last.group(1))
 
 
 def times_of(document):
